@@ -1,0 +1,3 @@
+#include "app/TavoRemoteApplication.h"
+
+START_JUCE_APPLICATION (TavoRemoteApplication)

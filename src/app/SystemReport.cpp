@@ -1,0 +1,28 @@
+#include "app/SystemReport.h"
+
+#include "platform/OperatingSystemBuild.h"
+
+juce::String buildDateText()
+{
+    // __DATE__ is "Mmm dd yyyy" with the day padded by a blank: keep one blank between fields.
+    return juce::StringArray::fromTokens (__DATE__, " ", {}).joinIntoString (" ");
+}
+
+juce::String welcomeText()
+{
+    return juce::String ("Tavo Remote") + " " + "1.0.26" + " Build date: " + buildDateText();
+}
+
+juce::String systemReport()
+{
+    using juce::SystemStats;
+    return "Operating system: " + SystemStats::getOperatingSystemName()
+         + " Build " + tavo::getOperatingSystemBuild()
+         + "\nIs 64-bit: " + (SystemStats::isOperatingSystem64Bit() ? "Yes" : "No")
+         + "\nCPU vendor: " + SystemStats::getCpuVendor()
+         + "\nCPU speed: " + juce::String (SystemStats::getCpuSpeedInMegahertz()) + "MHz"
+         + "\nMemory size: " + juce::String (SystemStats::getMemorySizeInMegabytes()) + "MB"
+         + "\nCurrent executable file: "
+         + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
+         + "\n";
+}

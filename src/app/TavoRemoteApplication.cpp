@@ -1,0 +1,90 @@
+#include "app/TavoRemoteApplication.h"
+
+#include "app/SettingsStore.h"
+#include "app/SystemReport.h"
+#include "app/log/ProgramLog.h"
+#include "window/MainAppWindow.h"
+
+TavoRemoteApplication::TavoRemoteApplication() = default;
+
+TavoRemoteApplication::~TavoRemoteApplication() = default;
+
+void TavoRemoteApplication::initialise (const juce::String&)
+{
+    const auto welcome = welcomeText();
+    auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
+    setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
+
+    mainWindow.reset();
+
+    systemScaleFactor = juce::Desktop::getInstance().getGlobalScaleFactor();
+    zoom = -1.0f;
+
+    settingsStore = std::make_unique<SettingsStore> (*this);
+    settingsStore->load();
+
+    new MainAppWindow (getApplicationName()); // registers itself as mainWindow
+
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (true);
+        mainWindow->setAlwaysOnTop (alwaysOnTop);
+    }
+}
+
+void TavoRemoteApplication::shutdown()
+{
+    // Saving reads the live window's bounds and page state, so it comes before the window goes.
+    if (auto store = std::move (settingsStore))
+        store->save();
+
+    mainWindow.reset();
+
+    setProgramLog (nullptr);
+}
+
+juce::PropertiesFile::Options TavoRemoteApplication::getPropertiesFileOptions (const juce::String& name)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = name;
+    options.filenameSuffix = "xml";
+    options.folderName = "Vark";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void TavoRemoteApplication::setZoom (float newZoom)
+{
+    if (newZoom == zoom)
+        return;
+
+    zoom = newZoom;
+    juce::Desktop::getInstance().setGlobalScaleFactor (newZoom == -1.0f ? systemScaleFactor : newZoom);
+
+    if (mainWindow != nullptr)
+        mainWindow->updateResizeLimits();
+}
+
+void TavoRemoteApplication::setAlwaysOnTop (bool shouldBeOnTop)
+{
+    alwaysOnTop = shouldBeOnTop;
+    if (mainWindow != nullptr)
+        mainWindow->setAlwaysOnTop (shouldBeOnTop);
+}
+
+void TavoRemoteApplication::registerMainWindow (MainAppWindow* window)
+{
+    if (mainWindow.get() != window)
+        mainWindow.reset (window);
+}
+
+TavoRemoteApplication* getApp()
+{
+    return dynamic_cast<TavoRemoteApplication*> (juce::JUCEApplication::getInstance());
+}

@@ -1,0 +1,36 @@
+#include "platform/Notifier.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavo
+{
+namespace
+{
+    std::atomic<Notifier*> installedNotifier { nullptr };
+
+    void showAlert (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+    }
+}
+
+void notifyUser (const juce::String& title, const juce::String& text)
+{
+    if (auto* notifier = installedNotifier.load (std::memory_order_acquire))
+    {
+        notifier->showMessage (title, text);
+        return;
+    }
+
+    // Boxes may be raised from link code running on any thread; alerts belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showAlert (title, text);
+    else
+        juce::MessageManager::callAsync ([title, text] { showAlert (title, text); });
+}
+
+void setNotifier (Notifier* notifier) noexcept
+{
+    installedNotifier.store (notifier, std::memory_order_release);
+}
+} // namespace tavo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tavo
+{
+/** The message boxes that link code raises ("GetProcAddress failed", "custom.ini", ...).
+    They go through this seam so that tests never block on a modal box. */
+class Notifier
+{
+public:
+    virtual ~Notifier() = default;
+    virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
+};
+
+/** Raises a message box through the installed notifier (an asynchronous alert window by default). */
+void notifyUser (const juce::String& title, const juce::String& text);
+
+/** Installs a notifier for the whole process; nullptr restores the default. */
+void setNotifier (Notifier* notifier) noexcept;
+
+/** Collects the messages instead of showing them. */
+class RecordingNotifier : public Notifier
+{
+public:
+    struct Message { juce::String title, text; };
+
+    void showMessage (const juce::String& title, const juce::String& text) override
+    {
+        const juce::ScopedLock sl (lock);
+        messages.push_back ({ title, text });
+    }
+
+    std::vector<Message> taken() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::vector<Message> messages;
+};
+
+/** Installs a notifier for the lifetime of this object. */
+class ScopedNotifier
+{
+public:
+    explicit ScopedNotifier (Notifier& notifier) { setNotifier (&notifier); }
+    ~ScopedNotifier() { setNotifier (nullptr); }
+    JUCE_DECLARE_NON_COPYABLE (ScopedNotifier)
+};
+} // namespace tavo
