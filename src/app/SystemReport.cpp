@@ -2,10 +2,16 @@
 
 #include "platform/OperatingSystemBuild.h"
 
+juce::String formatBuildDate (juce::StringRef compilerDate)
+{
+    auto fields = juce::StringArray::fromTokens (compilerDate, " ", {});
+    fields.removeEmptyStrings();
+    return fields.joinIntoString (" ");
+}
+
 juce::String buildDateText()
 {
-    // __DATE__ is "Mmm dd yyyy" with the day padded by a blank: keep one blank between fields.
-    return juce::StringArray::fromTokens (__DATE__, " ", {}).joinIntoString (" ");
+    return formatBuildDate (__DATE__);
 }
 
 juce::String welcomeText()

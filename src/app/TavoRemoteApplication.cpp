@@ -23,7 +23,9 @@ void TavoRemoteApplication::initialise (const juce::String&)
     settingsStore = std::make_unique<SettingsStore> (*this);
     settingsStore->load();
 
-    new MainAppWindow (getApplicationName()); // registers itself as mainWindow
+    // The window's constructor registers it as mainWindow; registering again only makes sure
+    // the window is owned even if its constructor could not reach the application.
+    registerMainWindow (new MainAppWindow (getApplicationName()));
 
     if (mainWindow != nullptr)
     {
