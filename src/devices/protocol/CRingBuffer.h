@@ -12,7 +12,7 @@ class CRingBuffer
 {
 public:
     CRingBuffer() = default;
-    explicit CRingBuffer (int capacity) { Allocate (capacity); }
+    explicit CRingBuffer (int initialCapacity) { Allocate (initialCapacity); }
 
     /** Frees the old storage, empties the queue and allocates new storage. */
     bool Allocate (int capacity);

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "devices/protocol/CMidiInterface.h"
+#include "devices/protocol/CRingBuffer.h"
+#include "devices/protocol/SysExFormat.h"
+
+#include <cstdint>
+
+/** The host side of the register protocol. Keeps an image of the device's 8192 one-byte
+    registers, builds read, write and command messages and sends them through the link, pulls the
+    link's received bytes, cuts them into SysEx messages and decodes read answers into the image,
+    raising the change callback when a watched register is stored.
+
+    Everything runs on the message thread. Receiving allocates nothing: the queue, the scratch
+    buffer and the image live inside the object. The device object derives from this class and
+    implements Poll. */
+class CSysExRegisters
+{
+public:
+    /** Raised after an answer stored a watched register; gets the two values given with it. */
+    using ChangeCallback = void (*) (void* value1, void* value2);
+
+    static constexpr int imageSize = tavo::sysex::registerCount;
+    static constexpr int receiveQueueSize = 8192;
+    static constexpr int scratchSize = 4096;
+    /** The largest read chunk and the longest message taken from the queue. */
+    static constexpr int maxChunk = scratchSize - 1;
+    static constexpr int waitAttempts = 6;
+    static constexpr juce::uint32 waitTimeoutMs = 500;
+    static constexpr juce::uint32 silenceTimeoutMs = 3000;
+
+    CSysExRegisters();
+    virtual ~CSysExRegisters();
+
+    /** Called at the end of every successful Service with whether a message was processed;
+        false means the device is to be treated as lost. */
+    virtual bool Poll (bool gotMessage) = 0;
+
+    //==============================================================================
+    /** Sends the 8-byte short form: the low four bits of command, the low eight bits of address
+        and value, bit 0 of high as address bit 8. False (nothing sent) without an open link. */
+    bool SendShortMessage (int command, int address, int value, int high);
+
+    /** Sends one register write; the image is not touched. */
+    bool WriteRegister (int address, uint8_t value);
+
+    /** Stores value in the image and sends it; false for addresses beyond the register space. */
+    bool SetRegister (int address, uint8_t value);
+
+    /** The image byte, or 0xFF for addresses beyond the register space. */
+    uint8_t GetRegister (int address) const;
+
+    /** Sends a read request for first..last and returns without waiting. */
+    bool RequestRegisters (uint16_t first, uint16_t last);
+
+    /** Reads first..last and pumps the link until the answer for first arrives: up to six
+        attempts of 500 ms. Returns false at once when another wait is running. */
+    bool WaitForResponse (uint16_t first, uint16_t last);
+
+    /** Sends device command 1 or 2 with its address and check byte. */
+    bool SendDeviceCommand (int command);
+
+    /** One pump of the link: read what arrived, decode the complete messages, check for silence,
+        then Poll. False means the device is to be treated as lost. */
+    bool Service();
+
+    /** Decodes one received message; answers are stored in the image. */
+    bool ParseMessage (const uint8_t* bytes, int length);
+
+    /** Installs the change callback and the two registers it watches. */
+    void SetChangeCallback (uint16_t watchedA, uint16_t watchedB, ChangeCallback callback, void* value1, void* value2);
+
+    //==============================================================================
+    CMidiInterface* GetLink() const noexcept { return link; }
+    uint16_t GetConnectionIndex() const noexcept { return connectionIndex; }
+    bool GetLongAddressing() const noexcept { return longAddressing; }
+    /** The whole register image, imageSize bytes, index = register address. */
+    const uint8_t* GetImage() const noexcept { return image; }
+    /** Counts decoded answers, malformed ones included. */
+    juce::uint32 GetAnswerCount() const noexcept { return answerCount; }
+    uint16_t GetLastAnswerAddress() const noexcept { return lastAnswerAddress; }
+    juce::uint32 GetLastReceiveTime() const noexcept { return lastReceiveTime; }
+    juce::uint32 GetLastRequestTime() const noexcept { return lastRequestTime; }
+    bool IsWaiting() const noexcept { return busy; }
+    bool HasChanged() const noexcept { return changed; }
+    uint16_t GetWatchedAddress (int which) const noexcept { return which == 0 ? watchedAddressA : watchedAddressB; }
+
+protected:
+    void AttachLink (CMidiInterface* newLink, uint16_t index) noexcept
+    {
+        link = newLink;
+        connectionIndex = index;
+    }
+    void DetachLink() noexcept { link = nullptr; }
+    void SetLongAddressing (bool on) noexcept { longAddressing = on; }
+    void SetLastReceiveTime (juce::uint32 ms) noexcept { lastReceiveTime = ms; }
+    uint8_t* GetWritableImage() noexcept { return image; }
+
+    CMidiInterface* link = nullptr; // not owned; null while detached
+    uint16_t connectionIndex = 0;
+    bool longAddressing = false;
+    juce::uint32 lastReceiveTime = 0;
+    const uint16_t protocolHeaderWord = tavo::sysex::headerWord;
+    const uint8_t protocolHeaderByte = tavo::sysex::headerByte;
+    uint8_t image[imageSize] {};
+    bool changed = false;
+    CRingBuffer receiveQueue;
+    bool inMessage = false; // the queue is aligned on an F0 whose F7 is still outstanding
+    uint8_t scratch[scratchSize] {};
+    juce::uint32 answerCount = 0;
+    uint16_t lastAnswerAddress = 0;
+    juce::uint32 lastRequestTime = 0;
+    bool busy = false;
+    uint16_t watchedAddressA = 0, watchedAddressB = 0;
+    ChangeCallback changeCallback = nullptr;
+    void* changeValue1 = nullptr;
+    void* changeValue2 = nullptr;
+
+private:
+    bool IsLinkOpen();
+    bool SendReadRequest (uint16_t first, uint16_t count);
+    void ExtractMessages (bool& processedMessage);
+    void StoreAnswer (uint16_t start, const uint8_t* data, int n);
+
+    JUCE_DECLARE_NON_COPYABLE (CSysExRegisters)
+};
