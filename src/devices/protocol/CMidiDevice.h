@@ -1,0 +1,94 @@
+#pragma once
+
+#include "devices/links/usb/CXCUSB.h"
+#include "devices/protocol/CSysExRegisters.h"
+
+#include <memory>
+
+/** The host-side object for one converter reached through one connection of one link: attaches
+    and reads the identity (Open), keeps a USB-card device's status fresh (Poll), decodes identity
+    fields from the register image on demand, and offers the device operations the panels call.
+    Every operation that changes a register updates the image and sends one register write.
+    Refused or ignored operations return false and change nothing. */
+class CMidiDevice : public CSysExRegisters
+{
+public:
+    CMidiDevice();
+
+    /** Writes host mode 0 to a Tavo, stops the connection and releases the USB driver. */
+    ~CMidiDevice() override;
+
+    /** Attaches to the connection and reads the identity registers, then, for a Tavo, the
+        status block and (with long addressing) the mixer blocks; opens the USB driver for a
+        device with the USB card. False, detached, when the identity read gets no answer. */
+    bool Open (CMidiInterface* link, uint16_t index);
+
+    /** Asks a USB-card Tavo or Zenith(n) for its identity block every 3 seconds. */
+    bool Poll (bool gotMessage) override;
+
+    //==============================================================================
+    // Identity, decoded from the image on every call.
+    int GetModel() const;                  // effective model: 96 for a Zenith 16/8 of variant 96
+    int GetFirmwareMajor() const;
+    int GetFirmwareMinor() const;
+    int GetFirmwareVersion() const;        // major × 256 + minor
+    int GetBoardRevision() const;
+    bool SupportsLongAddressing() const;
+    bool SupportsExtendedMode() const;
+    uint32_t GetSerial() const;            // tavo::noSerial when none
+    int GetXBayKind() const;               // 23 reported as 19
+    uint32_t GetXBaySerial() const;
+    uint16_t GetXBayVersion() const;
+    uint8_t GetXBayBoard() const;
+    uint16_t GetFirmwareDate() const;      // date code, 0 when unknown
+    bool HasUsbCard() const;
+
+    /** "Tavo 2-TB", or "2: Tavo 2-TB" when the link has several connections. The model code
+        used for the name goes to modelCode when given. */
+    juce::String GetDisplayName (int* modelCode = nullptr) const;
+
+    /** The USB driver object of a USB-card device, or null. */
+    CXCUSB* GetUsbDriver() const noexcept { return usb.get(); }
+
+    //==============================================================================
+    // Clock and sample rate.
+    /** Clock index 0..4 ("Internal", "Word Clock", "Digital In", "ADAT In", "XBay"); 255 when
+        unknown or the device is not a Tavo. */
+    int GetClockSource() const;
+    /** Refused with the USB card, or when the XBay card fixes the clock. */
+    bool SetClockSource (int index);
+
+    /** Rate index 0..5 (44100 .. 192000 Hz): from the USB driver for a USB-card device with an
+        open driver, otherwise from REG_CLOCK. */
+    int GetSampleRate();
+    /** A USB-card device sets the rate through its driver only (no register write); others write
+        REG_CLOCK unless the XBay card fixes the rate. */
+    bool SetSampleRate (int index);
+
+    //==============================================================================
+    // Adapter panel.
+    /** Trim index 0..7 of line-in (which 0) or line-out (which 1); 0 for devices other than a Tavo. */
+    int GetLineTrim (int which) const;
+    bool SetLineTrim (int which, int index);
+    /** Measured rate in Hz of input 0..4 (current clock, Word Clock, Digital In, XBay, ADAT In); 0 without signal. */
+    uint32_t GetMeasuredRate (int input) const;
+
+    //==============================================================================
+    // Routing: mixer crosspoints (outputs and sources 0..31) and outputs (channels 0..35).
+    bool SetMixGain (int output, int source, int tenths);
+    bool SetMixMute (int output, int source, bool on);
+    bool SetOutputVolume (int channel, int tenths);
+    /** Channels 4 and 5 set the monitor level, 2 and 3 the phones level. */
+    bool SetAnalogVolume (int channel, int tenths);
+    bool SetOutputMute (int channel, bool on);
+    bool SetOutputDim (int channel, bool on);
+    /** Group 0 (A) or 1 (B); the pair counts modulo 8. */
+    bool SetOutputGroup (int group, int pair, bool on);
+
+private:
+    bool setBit (uint16_t address, uint8_t mask, bool on);
+
+    std::unique_ptr<CXCUSB> usb; // owned; only for a device with the USB card
+
+    JUCE_DECLARE_NON_COPYABLE (CMidiDevice)
+};

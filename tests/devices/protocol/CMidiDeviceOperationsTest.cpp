@@ -1,0 +1,163 @@
+#include "ScriptedDevice.h"
+#include "devices/links/usb/FakeUsbDriver.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/RegisterMap.h"
+#include "platform/MillisecondClock.h"
+#include "platform/Notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using Write = ScriptedDevice::Write;
+
+/** An opened device of the given identity; the identity reads and host-mode write are forgotten. */
+struct Opened
+{
+    Opened (int model, int xbay = 0, int board = 4, int major = 7)
+    {
+        scripted.registers[REG_MODEL] = (uint8_t) model;
+        scripted.registers[REG_FW_VERSION_HI] = (uint8_t) (board << 4);
+        scripted.registers[REG_FW_VERSION_LO] = (uint8_t) major;
+        scripted.registers[REG_XBAY_KIND] = (uint8_t) xbay;
+        scripted.registers[REG_CLOCK] = 0x15; // 48 kHz, Internal
+        scripted.registers[REG_TRIM] = 0x37;  // line-out +18dBu, line-in +24dBu
+        scripted.registers[550] = 0x0C;
+        scripted.registers[REG_RATE_CODES] = 0x8B; // 0x5E8B: codes 3, 1, 2, 7, 5 for inputs 0..4
+        scripted.registers[REG_RATE_CODES + 1] = 0x5E;
+        opened = device.Open (&link, 0);
+        scripted.writes.clear();
+        scripted.reads.clear();
+    }
+
+    tavo::ManualClock clock { 1000, 1 };
+    tavo::ScopedMillisecondClock scopedClock { clock };
+    InMemoryLink link { 1, CMidiInterface::interfaceMidi };
+    ScriptedDevice scripted { link };
+    CMidiDevice device;
+    bool opened = false;
+};
+} // namespace
+
+TEST (CMidiDeviceOperations, EachOperationWritesItsRegisterOrNothing)
+{
+    struct Row
+    {
+        const char* description;
+        int model;
+        std::function<bool (CMidiDevice&)> operation;
+        std::vector<Write> expected;
+    };
+    const Row rows[] = {
+        { "crosspoint gain", 49, [] (CMidiDevice& d) { return d.SetMixGain (2, 3, -100); }, { { 1024 + 64 + 3, 44 } } },
+        { "crosspoint gain clamped to +12 dB", 49, [] (CMidiDevice& d) { return d.SetMixGain (31, 31, 150); }, { { 2047, 0 } } },
+        { "crosspoint gain of source 32 ignored", 49, [] (CMidiDevice& d) { return d.SetMixGain (0, 32, 0); }, {} },
+        { "crosspoint mute", 49, [] (CMidiDevice& d) { return d.SetMixMute (1, 9, true); }, { { 261, 0x02 } } },
+        { "crosspoint mute of output 32 ignored", 49, [] (CMidiDevice& d) { return d.SetMixMute (32, 0, true); }, {} },
+        { "output volume", 49, [] (CMidiDevice& d) { return d.SetOutputVolume (5, -960); }, { { 517, 216 } } },
+        { "output volume of channel 35", 49, [] (CMidiDevice& d) { return d.SetOutputVolume (35, 20); }, { { 557, 24 } } },
+        { "output volume of channel 36 ignored", 49, [] (CMidiDevice& d) { return d.SetOutputVolume (36, 0); }, {} },
+        { "monitor level", 49, [] (CMidiDevice& d) { return d.SetAnalogVolume (4, -1000); }, { { REG_MONITOR_LEVEL, 0 } } },
+        { "phones level", 49, [] (CMidiDevice& d) { return d.SetAnalogVolume (3, 0); }, { { REG_PHONES_LEVEL, 192 } } },
+        { "analog level of channel 0 ignored", 49, [] (CMidiDevice& d) { return d.SetAnalogVolume (0, 0); }, {} },
+        { "mute of output 33 sets bit 1 of 550 only", 49, [] (CMidiDevice& d) { return d.SetOutputMute (33, true); }, { { 550, 0x0E } } },
+        { "unmute of output 35", 49, [] (CMidiDevice& d) { return d.SetOutputMute (35, false); }, { { 550, 0x04 } } },
+        { "dim of output 9", 49, [] (CMidiDevice& d) { return d.SetOutputDim (9, true); }, { { 561, 0x02 } } },
+        { "group B of pair 3", 49, [] (CMidiDevice& d) { return d.SetOutputGroup (1, 3, true); }, { { 555, 0x08 } } },
+        { "group 2 does not exist", 49, [] (CMidiDevice& d) { return d.SetOutputGroup (2, 3, true); }, {} },
+        { "line-in trim keeps the line-out nibble", 49, [] (CMidiDevice& d) { return d.SetLineTrim (0, 5); }, { { REG_TRIM, 0x3A } } },
+        { "line-out trim keeps the line-in nibble", 49, [] (CMidiDevice& d) { return d.SetLineTrim (1, 6); }, { { REG_TRIM, 0x67 } } },
+        { "trim of a non-Tavo is sent unchanged", 38, [] (CMidiDevice& d) { return d.SetLineTrim (0, 5); }, { { REG_TRIM, 0x37 } } },
+        { "clock source Word Clock", 49, [] (CMidiDevice& d) { return d.SetClockSource (1); }, { { REG_CLOCK, 0x14 } } },
+        { "clock source 5 refused on a Tavo", 49, [] (CMidiDevice& d) { return d.SetClockSource (5); }, {} },
+        { "a non-Tavo always takes clock code 7", 38, [] (CMidiDevice& d) { return d.SetClockSource (0); }, { { REG_CLOCK, 0x17 } } },
+        { "sample rate 96 kHz", 49, [] (CMidiDevice& d) { return d.SetSampleRate (3); }, { { REG_CLOCK, 0x35 } } },
+        { "sample rate index 6 refused", 49, [] (CMidiDevice& d) { return d.SetSampleRate (6); }, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        Opened o (row.model);
+        ASSERT_TRUE (o.opened) << row.description;
+        EXPECT_EQ (row.operation (o.device), ! row.expected.empty()) << row.description << ": done, or refused";
+        EXPECT_EQ (o.scripted.writes, row.expected) << row.description;
+        for (const auto& w : row.expected)
+            EXPECT_EQ (o.device.GetRegister (w.address), w.value) << row.description << ": the image follows";
+    }
+}
+
+TEST (CMidiDeviceOperations, TheXBayCardCanFixClockAndRate)
+{
+    Opened o (49, tavo::xbayMadi);
+    o.device.SetRegister (REG_XBAY_STATUS, 1); // as if the card had reported it
+    o.scripted.writes.clear();
+    EXPECT_FALSE (o.device.SetClockSource (0));
+    EXPECT_FALSE (o.device.SetSampleRate (1));
+    EXPECT_TRUE (o.scripted.writes.empty());
+    EXPECT_EQ (o.device.GetClockSource(), 0);
+    EXPECT_EQ (o.device.GetSampleRate(), 1);
+}
+
+TEST (CMidiDeviceOperations, ClockAndTrimReadBackAsIndices)
+{
+    Opened tavo (49);
+    EXPECT_EQ (tavo.device.GetClockSource(), 0);
+    EXPECT_EQ (tavo.device.GetSampleRate(), 1);
+    EXPECT_EQ (tavo.device.GetLineTrim (0), 0);
+    EXPECT_EQ (tavo.device.GetLineTrim (1), 3);
+    tavo.device.SetRegister (REG_CLOCK, 0x13);
+    EXPECT_EQ (tavo.device.GetClockSource(), 255) << "code 3 names no source";
+
+    Opened zenith (38);
+    EXPECT_EQ (zenith.device.GetClockSource(), 255);
+    EXPECT_EQ (zenith.device.GetLineTrim (1), 0);
+}
+
+TEST (CMidiDeviceOperations, MeasuredRatesComeFromTheRateCodes)
+{
+    Opened o (49);
+    const uint32_t expected[] = { 96000, 48000, 88200, 0, 192000 }; // XBay's code 7 is no signal
+    for (int input = 0; input < 5; ++input)
+        EXPECT_EQ (o.device.GetMeasuredRate (input), expected[input]) << "input " << input;
+    EXPECT_EQ (o.device.GetMeasuredRate (5), 44100u);
+}
+
+TEST (CMidiDeviceOperations, AUsbCardDeviceSetsItsRateThroughTheDriverOnly)
+{
+    tavo::RecordingNotifier boxes;
+    tavo::ScopedNotifier scopedBoxes { boxes };
+    FakeUsbDriver driver;
+    FakeTusbConfig config;
+    config.currentRate = 44100;
+    driver.install (FakeUsbDriver::tavoDriver, config);
+
+    Opened o (49, tavo::xbayUsb);
+    ASSERT_TRUE (o.opened);
+    ASSERT_NE (o.device.GetUsbDriver(), nullptr);
+    ASSERT_TRUE (o.device.GetUsbDriver()->HasOpenDevice());
+    EXPECT_EQ (o.device.GetSampleRate(), 0) << "44100 from the driver, though REG_CLOCK says 48 kHz";
+
+    EXPECT_TRUE (o.device.SetSampleRate (3));
+    EXPECT_EQ (driver.state().currentRate, 96000u);
+    EXPECT_EQ (o.device.GetSampleRate(), 3);
+    EXPECT_EQ (o.device.GetRegister (REG_CLOCK), 0x35) << "the image follows";
+    EXPECT_FALSE (o.device.SetSampleRate (6));
+    EXPECT_EQ (driver.state().currentRate, 96000u);
+
+    EXPECT_FALSE (o.device.SetClockSource (0)) << "the USB card owns the clock";
+    EXPECT_TRUE (o.scripted.writes.empty()) << "no register write for a USB-card device";
+}
+
+TEST (CMidiDeviceOperations, WithoutADriverAUsbCardDeviceReadsTheRegisterAndSetsNothing)
+{
+    tavo::RecordingNotifier boxes;
+    tavo::ScopedNotifier scopedBoxes { boxes };
+    FakeUsbDriver driver; // nothing installed
+    Opened o (49, tavo::xbayUsb);
+    EXPECT_EQ (o.device.GetSampleRate(), 1);
+    EXPECT_FALSE (o.device.SetSampleRate (3));
+    EXPECT_EQ (o.device.GetRegister (REG_CLOCK), 0x15);
+    EXPECT_TRUE (o.scripted.writes.empty());
+}
