@@ -1,15 +1,179 @@
 #include "app/SettingsStore.h"
 
+#include "app/SettingsKeys.h"
 #include "app/TavoRemoteApplication.h"
+#include "app/log/ProgramLog.h"
+#include "window/MainAppWindow.h"
+
+namespace keys = tavo::settingsKeys;
+
+namespace tavo
+{
+juce::File settingsFileFor (const juce::PropertiesFile::Options& options)
+{
+    // The folder is the one of the log ("Vark" in the user's application-data folder, which
+    // honours $XDG_CONFIG_HOME), not PropertiesFile's default home-folder location on Linux.
+    return getApplicationDataFolder().getChildFile (options.applicationName + "." + options.filenameSuffix);
+}
+
+juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea)
+{
+    return { userArea.getX() + userArea.getWidth() / 2 - 530,
+             userArea.getY() + userArea.getHeight() / 2 - 390,
+             1060,
+             780 };
+}
+} // namespace tavo
+
+namespace
+{
+juce::Rectangle<int> primaryDisplayArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return { 1060, 780 };
+}
+
+bool hasText (const juce::PropertySet& settings, const char* key)
+{
+    return settings.getValue (key).isNotEmpty();
+}
+} // namespace
+
+SettingsStore::SettingsStore (TavoRemoteApplication& app, StorageOpener opener, WindowStateSource source)
+    : application (app), openStorage (std::move (opener)), windowState (std::move (source))
+{
+    if (! openStorage)
+        openStorage = [] (const juce::PropertiesFile::Options& options) -> std::unique_ptr<tavo::SettingsStorage>
+        {
+            return std::make_unique<tavo::FileSettingsStorage> (tavo::settingsFileFor (options), options);
+        };
+
+    if (! windowState)
+        windowState = [&app]() -> tavo::SettingsWindowState* { return app.getMainWindow(); };
+}
+
+SettingsStore::~SettingsStore()
+{
+    save();
+
+    if (storage != nullptr)
+        storage->saveIfNeeded();
+}
+
+juce::PropertySet* SettingsStore::getProperties() const noexcept
+{
+    return storage != nullptr ? &storage->values() : nullptr;
+}
 
 void SettingsStore::load()
 {
-    application.validConnections = 14;
-    application.numConnections = 1;
+    storage.reset();
+    storage = openStorage (application.getPropertiesFileOptions ("TavoRemote"));
+    if (storage == nullptr)
+        return;
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1060, 780);
-    application.windowBounds = juce::Rectangle<int> (1060, 780).withCentre (area.getCentre());
+    const auto& settings = storage->values();
+    auto& app = application;
+
+    if (hasText (settings, keys::useOpenGL))
+        app.useOpenGL = settings.getIntValue (keys::useOpenGL) != 0;
+
+    if (hasText (settings, keys::zoom))
+        app.setZoom ((float) settings.getDoubleValue (keys::zoom));
+
+    if (hasText (settings, keys::alwaysOnTop))
+        app.setAlwaysOnTop (settings.getIntValue (keys::alwaysOnTop) != 0);
+
+    // A stored position is used as it is, even off-screen or empty.
+    app.windowBounds = hasText (settings, keys::windowPosition)
+                           ? juce::Rectangle<int>::fromString (settings.getValue (keys::windowPosition))
+                           : tavo::defaultWindowBounds (primaryDisplayArea());
+
+    // 0 stays 0 here: the next device scan takes it for the default 14.
+    app.validConnections = hasText (settings, keys::validConnections)
+                               ? (juce::uint8) settings.getIntValue (keys::validConnections)
+                               : (juce::uint8) 14;
+
+    app.tcpipAddress = settings.getValue (keys::tcpipAddress);
+    app.ignoreDrvUpdate = settings.getIntValue (keys::ignoreDrvUpdate, 0) != 0;
+    app.ignoreAppUpdate = settings.getIntValue (keys::ignoreAppUpdate, 0) != 0;
+
+    app.numConnections = 1;
+    if (hasText (settings, keys::numConnections))
+    {
+        const auto count = (juce::uint8) settings.getIntValue (keys::numConnections);
+        if (count >= 1 && count <= maxConnectionRecords)
+            app.numConnections = count;
+    }
+
+    loadConnections (settings);
 }
 
-void SettingsStore::save() {}
+void SettingsStore::save()
+{
+    if (storage == nullptr)
+        return;
+
+    auto& settings = storage->values();
+    const auto& app = application;
+
+    settings.setValue (keys::useOpenGL, (int) app.useOpenGL);
+    settings.setValue (keys::zoom, (double) app.zoom);
+    settings.setValue (keys::alwaysOnTop, app.alwaysOnTop);
+    settings.setValue (keys::validConnections, (int) app.validConnections);
+    settings.setValue (keys::tcpipAddress, app.tcpipAddress);
+    settings.setValue (keys::ignoreDrvUpdate, (int) app.ignoreDrvUpdate);
+    settings.setValue (keys::ignoreAppUpdate, (int) app.ignoreAppUpdate);
+    settings.setValue (keys::numConnections, (int) app.numConnections);
+    saveConnections (settings);
+
+    if (auto* window = windowState())
+    {
+        settings.setValue (keys::windowPosition, window->getBoundsToSave().toString());
+        window->savePaneState (settings);
+    }
+}
+
+// The nine keys of a connection slot, in reading and writing order.
+void SettingsStore::loadConnections (const juce::PropertySet& settings)
+{
+    const auto count = juce::jmin ((int) application.numConnections, maxConnectionRecords);
+
+    for (int slot = 0; slot < count; ++slot)
+    {
+        const auto read = [&] (const char* suffix) { return settings.getIntValue (keys::connectionKey (slot, suffix), 0); };
+        auto& record = application.connections[(size_t) slot];
+
+        record.deviceId = (juce::uint8) read ("DeviceID");
+        record.serialNumber = (juce::int32) read ("SerialNumber");
+        record.fwRev = (juce::uint16) read ("FWRev");
+        record.pcbRev = (juce::uint8) read ("PCBRev");
+        record.appDate = (juce::uint16) read ("AppDate");
+        record.xbayId = (juce::uint8) read ("XBayID");
+        record.xbaySerialNumber = (juce::int32) read ("XBaySN");
+        record.xbayPcbRev = (juce::uint8) read ("XBayPCBRev");
+        record.xbayFwRev = (juce::uint16) read ("XBayFWRev");
+    }
+}
+
+void SettingsStore::saveConnections (juce::PropertySet& settings) const
+{
+    const auto count = juce::jmin ((int) application.numConnections, maxConnectionRecords);
+
+    for (int slot = 0; slot < count; ++slot)
+    {
+        const auto write = [&] (const char* suffix, int value) { settings.setValue (keys::connectionKey (slot, suffix), value); };
+        const auto& record = application.connections[(size_t) slot];
+
+        write ("DeviceID", record.deviceId);
+        write ("SerialNumber", record.serialNumber);
+        write ("FWRev", record.fwRev);
+        write ("PCBRev", record.pcbRev);
+        write ("AppDate", record.appDate);
+        write ("XBayID", record.xbayId);
+        write ("XBaySN", record.xbaySerialNumber);
+        write ("XBayPCBRev", record.xbayPcbRev);
+        write ("XBayFWRev", record.xbayFwRev);
+    }
+}

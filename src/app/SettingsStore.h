@@ -1,17 +1,61 @@
 #pragma once
 
+#include "app/SettingsStorage.h"
+#include "app/SettingsWindowState.h"
+
+#include <functional>
+#include <memory>
+
 class TavoRemoteApplication;
 
-/** Loads the persisted values into the application at start and saves them at normal exit.
-    For now it only gives the defaults a first start would have; the settings file follows. */
+/** The settings file TavoRemote.xml: loaded into the application's fields at start, written back
+    (with the live window's bounds and pane state) once, when the store is destroyed at exit. */
 class SettingsStore
 {
 public:
-    explicit SettingsStore (TavoRemoteApplication& app) : application (app) {}
+    /** Opens the storage the store reads and writes, from the application's properties-file options. */
+    using StorageOpener = std::function<std::unique_ptr<tavo::SettingsStorage> (const juce::PropertiesFile::Options&)>;
 
+    /** The live main window's state at saving, or nullptr when there is no main window. */
+    using WindowStateSource = std::function<tavo::SettingsWindowState*()>;
+
+    /** Without arguments the store uses the file in the application-data folder and the
+        application's main window. */
+    explicit SettingsStore (TavoRemoteApplication& app,
+                            StorageOpener openStorage = {},
+                            WindowStateSource windowState = {});
+
+    /** Saves, then writes the storage if anything changed. */
+    ~SettingsStore();
+
+    /** Opens the settings and copies every stored value into the application. */
     void load();
+
+    /** Copies the application's values, the window bounds and the pane state into the settings.
+        The storage is written when the store is destroyed. */
     void save();
 
+    /** The settings as loaded, where the main component reads its pane state; nullptr before load. */
+    juce::PropertySet* getProperties() const noexcept;
+
 private:
+    void loadConnections (const juce::PropertySet& settings);
+    void saveConnections (juce::PropertySet& settings) const;
+
     TavoRemoteApplication& application;
+    StorageOpener openStorage;
+    WindowStateSource windowState;
+    std::unique_ptr<tavo::SettingsStorage> storage;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsStore)
 };
+
+namespace tavo
+{
+/** The settings file named by the options (applicationName + "." + filenameSuffix) in the
+    application-data folder, the one that also holds the log. */
+juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
+
+/** 1060 × 780 centred on the given display area: the window's place when none is stored. */
+juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea);
+} // namespace tavo

@@ -36,9 +36,10 @@ void TavoRemoteApplication::initialise (const juce::String&)
 
 void TavoRemoteApplication::shutdown()
 {
-    // Saving reads the live window's bounds and page state, so it comes before the window goes.
-    if (auto store = std::move (settingsStore))
-        store->save();
+    // The store saves as it goes; saving reads the live window's bounds and page state,
+    // so the store goes before the window.
+    auto store = std::move (settingsStore);
+    store.reset();
 
     mainWindow.reset();
 

@@ -10,14 +10,6 @@
 
 namespace
 {
-// These tests run as the program does: JUCE treats the process as a standalone application
-// (which sets up its X error handling, among other things) without starting its message loop.
-const bool runsAsStandaloneApplication = []
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
 bool matches (const juce::String& text, const std::string& pattern)
 {
     return std::regex_match (text.toStdString(), std::regex (pattern));
@@ -105,19 +97,33 @@ TEST_F (ApplicationObject, PropertiesFileOptionsDescribeTheSettingsFile)
     EXPECT_EQ (options.processLock, nullptr);
 }
 
-TEST_F (ApplicationObject, StartOpensTheLogAndShowsTheWindowAndShutdownClosesBoth)
+TEST_F (ApplicationObject, StartLoadsSettingsOpensTheLogAndShowsTheWindowAndShutdownSavesThemFirst)
 {
     const auto folder = getApplicationDataFolder();
     folder.deleteRecursively();
     const auto logFile = folder.getChildFile ("TavoRemote.log");
+    const auto settingsFile = folder.getChildFile ("TavoRemote.xml");
+
+    // Mask 1 names no link type, so no device scan ever opens a link from this test.
+    {
+        juce::PropertiesFile settings (settingsFile, app.getPropertiesFileOptions ("TavoRemote"));
+        settings.setValue ("ValidConnections", 1);
+        settings.setValue ("WindowPosition", "10 20 800 600");
+    }
 
     app.initialise ({});
     ASSERT_NE (app.getMainWindow(), nullptr);
     EXPECT_TRUE (app.getMainWindow()->isVisible());
     EXPECT_EQ (app.zoom, -1.0f);
+    EXPECT_EQ (app.validConnections, 1);
     EXPECT_NE (getProgramLog(), nullptr);
 
+    app.getMainWindow()->setBounds (30, 40, 900, 700);
     app.shutdown();
+
+    juce::PropertiesFile saved (settingsFile, app.getPropertiesFileOptions ("TavoRemote"));
+    EXPECT_EQ (saved.getValue ("WindowPosition"), "30 40 900 700") << "saved while the window still existed";
+
     EXPECT_EQ (app.getMainWindow(), nullptr);
     EXPECT_EQ (getProgramLog(), nullptr);
     EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tavo
+{
+/** What the settings store reads from the live main window when it saves at exit.
+    The main window provides it; tests give a fake. */
+class SettingsWindowState
+{
+public:
+    virtual ~SettingsWindowState() = default;
+
+    /** The window's current bounds, saved as "WindowPosition". */
+    virtual juce::Rectangle<int> getBoundsToSave() const = 0;
+
+    /** Writes the main component's pane state ("CurrentPage", "ShowAdapter", "ShowXBay",
+        then each device page's keys). */
+    virtual void savePaneState (juce::PropertySet& settings) = 0;
+};
+} // namespace tavo

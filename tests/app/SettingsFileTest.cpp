@@ -1,0 +1,139 @@
+#include "app/SettingsStorage.h"
+#include "app/SettingsStore.h"
+#include "app/TavoRemoteApplication.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A private folder holding the settings file, removed afterwards.
+class SettingsFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::StringArray fileNames() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    std::unique_ptr<tavo::FileSettingsStorage> open()
+    {
+        return std::make_unique<tavo::FileSettingsStorage> (file, app.getPropertiesFileOptions ("TavoRemote"));
+    }
+
+    TavoRemoteApplication app;
+    const juce::File folder = juce::File::createTempFile ("settings");
+    const juce::File file = folder.getChildFile ("TavoRemote.xml");
+};
+} // namespace
+
+TEST (SettingsFile, IsTavoRemoteXmlInTheVarkFolderOfXdgConfigHome)
+{
+    TavoRemoteApplication app;
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    EXPECT_EQ (tavo::settingsFileFor (app.getPropertiesFileOptions ("TavoRemote")),
+               juce::File (config).getChildFile ("Vark/TavoRemote.xml"));
+}
+
+TEST_F (SettingsFolder, ValuesSurviveARestartInJuceXmlLayout)
+{
+    {
+        SettingsStore store (app, [this] (const auto&) { return open(); }, [] { return nullptr; });
+        store.load();
+        app.tcpipAddress = "10.0.0.7";
+        app.numConnections = 2;
+        app.connections[1].serialNumber = 0x12345678;
+    }
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Another reader of the format finds the same values.
+    juce::PropertiesFile plain (file, app.getPropertiesFileOptions ("TavoRemote"));
+    EXPECT_TRUE (plain.isValidFile());
+    EXPECT_EQ (plain.getValue ("TCPIPAddress"), "10.0.0.7");
+    EXPECT_EQ (plain.getIntValue ("Connection1_SerialNumber"), 0x12345678);
+
+    app.tcpipAddress = {};
+    app.numConnections = 0;
+    app.connections[1] = {};
+    SettingsStore store (app, [this] (const auto&) { return open(); }, [] { return nullptr; });
+    store.load();
+    EXPECT_EQ (app.tcpipAddress, "10.0.0.7");
+    EXPECT_EQ (app.numConnections, 2);
+    EXPECT_EQ (app.connections[1].serialNumber, 0x12345678);
+}
+
+TEST_F (SettingsFolder, DamagedFileIsKeptAsideAndTheProgramStartsWithDefaults)
+{
+    struct Case { const char* description; const char* content; };
+    const Case cases[] = { { "not XML", "\x01\x02 garbage" },
+                           { "cut short", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"Zoom\" val=\"1.5\"" },
+                           { "another document", "<?xml version=\"1.0\"?>\n<SCENE/>\n" },
+                           { "empty", "" } };
+
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        ASSERT_TRUE (file.replaceWithText (c.content, false, false, "\n"));
+
+        LogCapture log;
+        {
+            auto storage = open();
+            EXPECT_EQ (storage->values().getAllProperties().size(), 0) << c.description;
+            EXPECT_EQ (storage->getDamagedFileKept(), folder.getChildFile ("TavoRemote.xml.bad")) << c.description;
+            storage->values().setValue ("UseOpenGL", 1);
+        }
+        EXPECT_EQ (folder.getChildFile ("TavoRemote.xml.bad").loadFileAsString(), c.content) << c.description;
+        EXPECT_TRUE (file.loadFileAsString().contains ("UseOpenGL")) << c.description;
+        EXPECT_TRUE (log.contains ("TavoRemote.xml.bad")) << c.description;
+    }
+
+    // A second damaged file does not replace the first one kept.
+    ASSERT_TRUE (file.replaceWithText ("damaged again"));
+    auto storage = open();
+    EXPECT_EQ (storage->getDamagedFileKept(), folder.getChildFile ("TavoRemote.xml.bad2"));
+    EXPECT_EQ (folder.getChildFile ("TavoRemote.xml.bad2").loadFileAsString(), "damaged again");
+    EXPECT_TRUE (folder.getChildFile ("TavoRemote.xml.bad").existsAsFile());
+}
+
+TEST_F (SettingsFolder, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    ASSERT_TRUE (file.replaceWithText ("damaged"));
+    folder.getChildFile ("TavoRemote.xml.bad").replaceWithText ("kept earlier");
+    for (int n = 2; n < 1000; ++n) // every name for a kept file is taken
+        folder.getChildFile ("TavoRemote.xml.bad" + juce::String (n)).replaceWithText ("kept earlier");
+
+    auto storage = open();
+    EXPECT_EQ (storage->getDamagedFileKept(), juce::File());
+    storage->values().setValue ("UseOpenGL", 1);
+    EXPECT_FALSE (storage->saveIfNeeded());
+    storage.reset();
+    EXPECT_EQ (file.loadFileAsString(), "damaged");
+}
+
+TEST_F (SettingsFolder, WritingReplacesTheFileWholeOrNotAtAll)
+{
+    ASSERT_TRUE (file.replaceWithText ("previous settings"));
+
+    const auto failed = tavo::replaceFileWhole (file, [] (juce::OutputStream& out)
+                                                {
+                                                    out.writeText ("half of the new sett", false, false, nullptr);
+                                                    return false; // the writer stops half-way
+                                                });
+    EXPECT_FALSE (failed);
+    EXPECT_EQ (file.loadFileAsString(), "previous settings");
+    EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml")) << "no temporary file is left";
+
+    EXPECT_TRUE (tavo::replaceFileWhole (file, [] (juce::OutputStream& out) { return out.writeText ("new settings", false, false, nullptr); }));
+    EXPECT_EQ (file.loadFileAsString(), "new settings");
+    EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml"));
+}
