@@ -50,7 +50,7 @@ SettingsStore::SettingsStore (TavoRemoteApplication& app, StorageOpener opener, 
         };
 
     if (! windowState)
-        windowState = [&app]() -> tavo::SettingsWindowState* { return app.getMainWindow(); };
+        windowState = [this]() -> tavo::SettingsWindowState* { return application.getMainWindow(); };
 }
 
 SettingsStore::~SettingsStore()
