@@ -3,6 +3,7 @@
 #include "devices/protocol/CMidiInterface.h"
 #include "devices/protocol/CRingBuffer.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,7 @@ private:
     int type;
     WriteCallback onWrite;
     juce::String deviceName, connectionName { "Memory" };
-    bool startFails = false, writeFails = false, readFails = false;
-    int startCount = 0, stopCount = 0;
+    // Switched by tests or by the simulator's pump thread while the host uses the link.
+    std::atomic<bool> startFails { false }, writeFails { false }, readFails { false };
+    std::atomic<int> startCount { 0 }, stopCount { 0 };
 };
