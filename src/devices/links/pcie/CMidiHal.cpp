@@ -1,7 +1,7 @@
 #include "devices/links/pcie/CMidiHal.h"
 
 #include "app/log/ProgramLog.h"
-#include "devices/links/pcie/CardNames.h"
+#include "devices/protocol/DeviceIdentity.h"
 
 #include <algorithm>
 
@@ -60,7 +60,8 @@ void CMidiHal::logDriverVersion()
 
     uint32_t date = 0;
     mixer->GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlDriverDate, date);
-    logLine ("Driver Date: " + FormatDateCode ((uint16_t) date));
+    const auto day = tavo::decodeDateCode ((uint16_t) date);
+    logLine ("Driver Date: " + juce::Time (day.year, day.month - 1, day.day, 0, 0, 0, 0, true).formatted ("%b %d %Y"));
 }
 
 CMidiHal::~CMidiHal()

@@ -1,6 +1,6 @@
 #include "devices/links/pcie/CMixerAPI.h"
 
-#include "devices/links/pcie/CardNames.h"
+#include "devices/protocol/DeviceIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,14 +121,14 @@ int CMixerAPI::GetCardDescription (int card, char* name, char* description)
     const uint16_t kind = get16 (out + 4);
     if (validCard (card) && cardKinds[card] == 0)
         cardKinds[card] = kind;
-    std::snprintf (name, descriptionSize, "%s", GetCardName (kind));
+    std::snprintf (name, descriptionSize, "%s", tavo::pcieCardName (kind));
 
     uint32_t serial = 0;
     GetControl (card, lineCard, controlSerial, serial);
 
     char location[25];
-    if (IsSerialValid (serial))
-        std::snprintf (location, sizeof (location), "%s", FormatSerial (serial).toRawUTF8());
+    if (const auto text = tavo::serialText (serial); text.isNotEmpty())
+        std::snprintf (location, sizeof (location), "%s", text.toRawUTF8());
     else
         std::snprintf (location, sizeof (location), "Bus %d Slot %d", (int) get16 (out + 6), (int) get32 (out + 12));
 
