@@ -2,13 +2,14 @@
 
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiInterface.h"
+#include "devices/protocol/CardNumberSource.h"
 
 #include <memory>
 #include <vector>
 
 /** The link to converters behind PCIe and Thunderbolt cards: one connection per accepted card,
     each carried by the card's MIDI channel in the kernel mixer driver. */
-class CMidiHal : public CMidiInterface
+class CMidiHal : public CMidiInterface, public tavo::CardNumberSource
 {
 public:
     /** Opens the driver and accepts the cards whose kind is in the list (with an empty list, the
@@ -29,7 +30,7 @@ public:
     bool Read (uint16_t index, uint8_t* buffer, int capacity, int& bytesRead) override;
 
     /** The driver card number behind a connection, noCard out of range. */
-    uint16_t GetCardNumber (uint16_t index) const { return index < numConnections ? cardNumbers[index] : noCard; }
+    int GetCardNumber (uint16_t index) override { return index < numConnections ? cardNumbers[index] : noCard; }
     CMixerAPI* GetMixerAPI() { return mixer.get(); }
 
     static constexpr uint16_t noCard = 0xFFFF;
