@@ -1,4 +1,5 @@
 #include "devices/links/dante/CMidiDante.h"
+#include "devices/protocol/CMidiDevice.h"
 #include "devices/links/dante/DnsSdLibrary.h"
 
 #include "SimulatedDanteDevice.h"
@@ -189,7 +190,7 @@ TEST_F (DanteLink, AlternatePortSendsTo5647)
     }
 }
 
-TEST_F (DanteLink, DeviceWhoseAddressNeverResolvesCannotBeStartedOrWritten)
+TEST_F (DanteLink, DeviceWhoseAddressNeverResolvesCannotBeOpened)
 {
     dnssd.addService ("Good", "Vark", "good.local.", "127.0.0.2");
     dnssd.addService ("Lost", "Vark", "lost.local.", nullptr);
