@@ -1,5 +1,6 @@
 #include "devices/links/tcpip/BeaconNetwork.h"
 #include "devices/links/tcpip/CMidiTCPIP.h"
+#include "devices/protocol/CSysExRegisters.h"
 #include "platform/MillisecondClock.h"
 
 #include "TestRedirector.h"
@@ -16,6 +17,18 @@ using tavo::test::waitUntil;
 namespace
 {
 const std::vector<uint8_t> message { 0xF0, 0x00, 0x20, 0x0D, 0x01, 0x02, 0x03, 0xF7 };
+
+/** The register engine alone, on a connection of a link. */
+class Engine : public CSysExRegisters
+{
+public:
+    explicit Engine (CMidiInterface& tcpLink)
+    {
+        AttachLink (&tcpLink, 0);
+        SetLastReceiveTime (tavo::millisecondCounter());
+    }
+    bool Poll (bool) override { return true; }
+};
 
 /** Each attempt reads the clock once per pass and waits at most 1 ms per pass, so a clock that
     steps 1 ms per reading never runs ahead of real time: a real peer always gets its 500 ms. */
@@ -243,5 +256,24 @@ TEST_F (TcpipLink, APeerThatClosesIsNotNoticedAndWritingToItDoesNotKillTheProgra
     EXPECT_TRUE (link.Read (0, buffer, (int) sizeof (buffer), n));
     EXPECT_EQ (n, 0);
     EXPECT_TRUE (link.IsOpen (0));
+}
+TEST_F (TcpipLink, APeerThatClosesItsSideIsDroppedByTheSilenceRule)
+{
+    CMidiTCPIP link;
+    ASSERT_TRUE (redirector.waitForConnections (1, 1000));
+    clock.setStepPerReading (0);
+    Engine engine (link);
+
+    // A read answer for register 5 comes through the connection and is stored.
+    ASSERT_TRUE (redirector.sendToHost ({ 0xF0, 0x00, 0x01, 0x54, 0x70, 0x14, 0x00, 0x59, 0x40, 0xF7 }));
+    EXPECT_TRUE (waitUntil ([&] { return engine.Service() && engine.GetAnswerCount() > 0; }, 1000));
+    EXPECT_EQ (engine.GetRegister (5), 0xB3);
+
+    redirector.closeConnection();
+    clock.advance (CSysExRegisters::silenceTimeoutMs);
+    EXPECT_TRUE (engine.Service()) << "3 s of silence is still tolerated";
+    EXPECT_TRUE (link.IsOpen (0));
+    clock.advance (1);
+    EXPECT_FALSE (engine.Service()) << "past 3 s the device is lost";
 }
 } // namespace
