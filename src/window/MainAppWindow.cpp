@@ -3,27 +3,90 @@
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
 #include "app/log/ProgramLog.h"
+#include "devices/manager/SystemLinkFactory.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "platform/SystemRestart.h"
+#include "ui/controls/SharedBoldFont.h"
+#include "window/CommandTable.h"
+#include "window/MainComponent.h"
 
-MainAppWindow::MainAppWindow (const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colour (0xff1f1f1f), juce::DocumentWindow::allButtons)
+#if JUCE_LINUX || JUCE_BSD
+ #include <GL/gl.h>
+#endif
+
+MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFactory> links)
+    : juce::DocumentWindow (title, juce::Colour (0xFF3F3F3F),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory())
 {
+    devices = std::make_unique<DeviceManager> (*linkFactory, *this);
+
     logLine (systemReport());
 
-    auto* app = getApp();
-    if (app != nullptr)
-        app->registerMainWindow (this);
+    application = getApp();
+    if (application != nullptr)
+        application->registerMainWindow (this);
 
-    setUsingNativeTitleBar (true);
-    setResizable (true, false);
+    devices->buildDeviceList();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i))
+            c->sendLookAndFeelChange();
+
+    if (application != nullptr && application->useOpenGL)
+    {
+        openGLContext.setRenderer (this);
+        openGLContext.attachTo (*this);
+    }
+
+    createSharedBoldFont();
+
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    setTitleBarTextCentred (false);
+    setUsingNativeTitleBar (false);
     updateResizeLimits();
+    const auto bounds = application != nullptr ? application->windowBounds : juce::Rectangle<int>();
+    setBounds (bounds.getX(), bounds.getY(), 1060, 780);
 
-    if (app != nullptr && ! app->windowBounds.isEmpty())
-        setBounds (app->windowBounds);
-    else
-        centreWithSize (1060, 780);
+    mainComponent = std::make_unique<MainComponent> (*this);
+    setContentNonOwned (mainComponent.get(), true);
+
+    timerCallback();
+
+    if (application != nullptr && application->settingsStore != nullptr)
+        if (auto* properties = application->settingsStore->getProperties())
+            mainComponent->restorePaneState (*properties);
+
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xFF202020));
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, juce::Colour (0xFFFFFFFF));
+    lookAndFeel.setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xFFFFFFFF));
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xFF3F3F3F));
+    lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xFFFFFFFF));
+    setColour (juce::DocumentWindow::textColourId, juce::Colour (0xFFFFFFFF));
+
+    commandManager->registerAllCommandsForTarget (this);
+    addKeyListener (commandManager->getKeyMappings());
+
+    setOpaque (true);
+
+    startTimer (16);
 }
 
-MainAppWindow::~MainAppWindow() = default;
+MainAppWindow::~MainAppWindow()
+{
+    stopTimer();
+    clearContentComponent();
+    mainComponent.reset();
+    devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
+    destroySharedBoldFont();
+    removeKeyListener (commandManager->getKeyMappings());
+    commandManager.reset();
+    if (openGLContext.isAttached())
+        openGLContext.detach();
+    setProgramLog (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
 
 void MainAppWindow::closeButtonPressed()
 {
@@ -32,6 +95,135 @@ void MainAppWindow::closeButtonPressed()
 
 void MainAppWindow::updateResizeLimits()
 {
+    setResizable (true, true);
     const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
-    setResizeLimits (400, 300, juce::jmax (400, area.getWidth()), juce::jmax (300, area.getHeight()));
+    setResizeLimits (320, 240, area.getWidth(), area.getHeight());
+}
+
+void MainAppWindow::timerCallback()
+{
+    turnOpenGLOffIfTooOld();
+    devices->timerTick();
+}
+
+void MainAppWindow::turnOpenGLOffIfTooOld()
+{
+    if (glMajorVersion != 1)
+        return;
+
+    openGLContext.detach();
+    openGLContext.setRenderer (nullptr);
+    glMajorVersion = 0;
+    if (application != nullptr)
+        application->useOpenGL = false;
+}
+
+void MainAppWindow::newOpenGLContextCreated()
+{
+    const auto* version = reinterpret_cast<const char*> (glGetString (GL_VERSION));
+    glMajorVersion = version != nullptr ? juce::String (version).getIntValue() : 0;
+}
+
+//==============================================================================
+juce::uint8 MainAppWindow::getValidConnections()
+{
+    return application != nullptr ? application->validConnections : (juce::uint8) 14;
+}
+
+void MainAppWindow::setValidConnections (juce::uint8 mask)
+{
+    if (application != nullptr)
+        application->validConnections = mask;
+}
+
+juce::String MainAppWindow::getTcpipAddress()
+{
+    return application != nullptr ? application->tcpipAddress : juce::String();
+}
+
+void MainAppWindow::setNumConnections (juce::uint8 count)
+{
+    if (application != nullptr)
+        application->numConnections = count;
+}
+
+void MainAppWindow::setConnectionRecord (int slot, const ConnectionRecord& record)
+{
+    if (application != nullptr && juce::isPositiveAndBelow (slot, maxConnectionRecords))
+        application->connections[(size_t) slot] = record;
+}
+
+bool MainAppWindow::isShowingAnalyserPage()
+{
+    return mainComponent != nullptr && mainComponent->currentPage == 1;
+}
+
+bool MainAppWindow::isMinimised()
+{
+    auto* peer = getPeer();
+    return peer != nullptr && peer->isMinimised();
+}
+
+void MainAppWindow::refreshMainComponent()
+{
+    if (mainComponent != nullptr)
+        mainComponent->refresh();
+}
+
+void MainAppWindow::savePaneState (juce::PropertySet& settings)
+{
+    if (mainComponent != nullptr)
+        mainComponent->savePaneState (settings);
+}
+
+//==============================================================================
+void MainAppWindow::filesDropped (const juce::StringArray& files, int, int)
+{
+    // From the last to the first: the first dropped file is restored last and wins.
+    for (int i = files.size(); --i >= 0;)
+    {
+        const auto& path = files[i];
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
+            restoreScene (juce::File (path));
+    }
+}
+
+void MainAppWindow::restoreScene (const juce::File& file)
+{
+    logLine ("Open scene " + file.getFullPathName());
+}
+
+void MainAppWindow::saveScene (const juce::File& file)
+{
+    logLine ("Save scene " + file.getFullPathName());
+}
+
+void MainAppWindow::chooseScene (bool forSaving)
+{
+    sceneChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Scene" : "Open Scene",
+                                                        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                        "*.trs");
+    const int flags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::warnAboutOverwriting)
+                                : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+
+    juce::Component::SafePointer<MainAppWindow> safeThis (this);
+    sceneChooser->launchAsync (flags, [safeThis, forSaving] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+        if (safeThis == nullptr || file == juce::File())
+            return;
+        if (forSaving)
+            safeThis->saveScene (file);
+        else
+            safeThis->restoreScene (file);
+    });
+}
+
+void MainAppWindow::handleAdapterSettingsResult (int modalResult)
+{
+    if (modalResult != 3)
+        return;
+    auto& restart = systemRestart != nullptr ? *systemRestart : tavo::getSystemRestart();
+    restart.restart();
 }

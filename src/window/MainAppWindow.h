@@ -1,25 +1,104 @@
 #pragma once
 
 #include "app/SettingsWindowState.h"
+#include "devices/manager/DeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
 
-/** The program's only top-level window. */
+class MainComponent;
+class TavoRemoteApplication;
+namespace tavo { class SystemRestart; }
+
+/** The program's only top-level window: owns the device layer, the main component, the command
+    manager with every menu command, and an optional OpenGL context. */
 class MainAppWindow : public juce::DocumentWindow,
+                      public juce::ApplicationCommandTarget,
+                      private juce::Timer,
+                      public juce::FileDragAndDropTarget,
+                      private juce::OpenGLRenderer,
+                      private DeviceManagerHost,
                       public tavo::SettingsWindowState
 {
 public:
-    explicit MainAppWindow (const juce::String& title);
+    /** The links come from the factory (the system's links unless a test hands its own). */
+    explicit MainAppWindow (const juce::String& title, std::unique_ptr<LinkFactory> links = {});
     ~MainAppWindow() override;
 
     void closeButtonPressed() override;
 
-    /** Keeps the window within the displays at the current zoom. */
+    /** Keeps the window resizable up to the area of all displays. */
     void updateResizeLimits();
 
+    // Commands
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return *commandManager; }
+
+    /** Builds the main menu for the current device. */
+    juce::PopupMenu createMainMenu();
+
+    // Dropped scene files
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void restoreScene (const juce::File& file);
+    void saveScene (const juce::File& file);
+
+    DeviceManager& getDeviceManager() noexcept { return *devices; }
+    const std::vector<CMidiDevice*>& getActiveDevices() const noexcept { return devices->getActiveDevices(); }
+
+    /** What happens after the adapter settings dialog closes: its restart choice (3) restarts
+        the computer through the restart seam. */
+    void handleAdapterSettingsResult (int modalResult);
+    MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+    int getGlMajorVersion() const noexcept { return glMajorVersion; }
+
+    /** Replaces the computer restart that follows the adapter settings dialog (tests). */
+    void setSystemRestart (tavo::SystemRestart* restart) noexcept { systemRestart = restart; }
+
+    // What the settings store saves at exit
     juce::Rectangle<int> getBoundsToSave() const override { return getBounds(); }
-    void savePaneState (juce::PropertySet&) override {}
+    void savePaneState (juce::PropertySet& settings) override;
+
+    /** One 16 ms tick of the device service loop. */
+    void timerCallback() override;
 
 private:
+    // DeviceManagerHost
+    juce::uint8 getValidConnections() override;
+    void setValidConnections (juce::uint8 mask) override;
+    juce::String getTcpipAddress() override;
+    void setNumConnections (juce::uint8 count) override;
+    void setConnectionRecord (int slot, const ConnectionRecord& record) override;
+    bool isShowingAnalyserPage() override;
+    bool isMinimised() override;
+    void refreshMainComponent() override;
+
+    // OpenGLRenderer
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
+    void turnOpenGLOffIfTooOld();
+    void showDialog (juce::Component& content, const juce::String& title, int& modalResult);
+    void restoreDefaults();
+    void showConnectionDialog();
+    void chooseScene (bool forSaving);
+
+    juce::TooltipWindow tooltipWindow;
+    std::unique_ptr<LinkFactory> linkFactory;
+    std::unique_ptr<DeviceManager> devices;
+    juce::OpenGLContext openGLContext;
+    std::atomic<int> glMajorVersion { 0 };
+    juce::LookAndFeel_V4 lookAndFeel;
+    TavoRemoteApplication* application = nullptr;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<MainComponent> mainComponent;
+    tavo::SystemRestart* systemRestart = nullptr;
+    std::unique_ptr<juce::FileChooser> sceneChooser;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppWindow)
 };

@@ -1,0 +1,121 @@
+#include "devices/manager/DeviceManager.h"
+
+#include "app/log/ProgramLog.h"
+#include "devices/manager/DeviceIdentityRecord.h"
+#include "devices/links/pcie/CMixerAPI.h"
+#include "devices/protocol/CMidiDevice.h"
+
+#include <algorithm>
+
+DeviceManager::DeviceManager (LinkFactory& factory, DeviceManagerHost& managerHost)
+    : links (factory), host (managerHost)
+{
+}
+
+DeviceManager::~DeviceManager()
+{
+    for (auto* device : activeDevices)
+        device->SendDeviceCommand (2);
+
+    activeDevices.clear();
+    allDevices.clear(); // each device writes its host mode and stops its connection
+    connections.reset();
+    mixerApi.reset();
+}
+
+CMidiDevice* DeviceManager::getActiveDevice (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) activeDevices.size()) ? activeDevices[(size_t) index] : nullptr;
+}
+
+void DeviceManager::buildDeviceList()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (mixerApi == nullptr)
+        mixerApi = links.createMixerApi();
+
+    if (host.getValidConnections() == 0)
+        host.setValidConnections (14);
+
+    activeDevices.clear();
+    allDevices.clear();
+    connections.reset();
+
+    connections = std::make_unique<CMidiConnections> (links);
+    connections->open (host.getValidConnections(), allDevices, acceptedIdentifiers(), host.getTcpipAddress());
+
+    const int n = (int) allDevices.size();
+    if (n == 0)
+        return;
+
+    host.setNumConnections ((juce::uint8) std::min (n, maxConnectionRecords));
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& device = *allDevices[(size_t) i];
+        if (device.GetRegister (1) == 0x31)
+            setUpActiveDevice (i, device);
+    }
+}
+
+void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
+{
+    activeDevices.push_back (&device);
+
+    if (index < maxConnectionRecords)
+    {
+        const auto record = makeConnectionRecord (device);
+        host.setConnectionRecord (index, record);
+        logLine (juce::String::formatted ("Found nDevice [%d] DeviceID [%02lx] with XBay Device [%02lx]",
+                                          index, (unsigned long) record.deviceId, (unsigned long) record.xbayId));
+    }
+
+    device.SetRegister (27, reportingModeFor (device, host.isShowingAnalyserPage()));
+    device.SetChangeCallback (0x80, 0x280, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
+}
+
+void DeviceManager::timerTick()
+{
+    ++tickCount;
+
+    if (activeDevices.empty() && (tickCount - 1) % rescanTicks == 0)
+        buildDeviceList();
+
+    if (activeDevices.empty())
+    {
+        if (! host.isMinimised())
+            host.refreshMainComponent();
+        return;
+    }
+
+    for (int i = 0; i < (int) activeDevices.size();)
+    {
+        if (activeDevices[(size_t) i]->Service())
+        {
+            ++i;
+            continue;
+        }
+
+        logLine (juce::String::formatted (">>> Service Failed: Removing device [%d] from list <<<", i));
+        removeActiveDevice (i);
+    }
+}
+
+void DeviceManager::removeActiveDevice (int index)
+{
+    auto* device = activeDevices[(size_t) index];
+    activeDevices.erase (activeDevices.begin() + index);
+
+    allDevices.erase (std::remove_if (allDevices.begin(), allDevices.end(),
+                                      [device] (const auto& d) { return d.get() == device; }),
+                      allDevices.end());
+}
+
+void DeviceManager::onDeviceRegistersChanged (void* context, void*)
+{
+    auto* manager = static_cast<DeviceManager*> (context);
+    if (manager == nullptr || manager->host.isMinimised())
+        return;
+    manager->host.refreshMainComponent();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "devices/manager/CMidiConnections.h"
+#include "devices/manager/DeviceManagerHost.h"
+
+#include <memory>
+#include <vector>
+
+class CMidiDevice;
+class CMixerAPI;
+
+/** The device layer of the main window: scans the enabled links for devices, remembers them in
+    the connection records, services every active device on each timer tick, drops a device that
+    fails and rescans while none is active. Everything runs on the message thread. */
+class DeviceManager
+{
+public:
+    DeviceManager (LinkFactory& factory, DeviceManagerHost& host);
+
+    /** Sends the host-closing command to every active device, then destroys devices, links and
+        the mixer handle, in that order. */
+    ~DeviceManager();
+
+    /** Opens the links of the link mask and rebuilds the device lists. */
+    void buildDeviceList();
+
+    /** One 16 ms tick: rescan while no device is active, otherwise service every active device. */
+    void timerTick();
+
+    /** The devices the user interface works with; index 0 is the first found. */
+    const std::vector<CMidiDevice*>& getActiveDevices() const noexcept { return activeDevices; }
+
+    /** The active device at index, or nullptr when there is none. */
+    CMidiDevice* getActiveDevice (int index) const noexcept;
+
+    CMixerAPI* getMixerApi() const noexcept { return mixerApi.get(); }
+    CMidiConnections* getConnections() const noexcept { return connections.get(); }
+    int getTickCount() const noexcept { return tickCount; }
+
+    /** The change callback installed in every active device (registers 128 and 640). */
+    static void onDeviceRegistersChanged (void* context, void* unused);
+
+    /** Identifiers of the devices the driver link accepts. */
+    static std::vector<uint16_t> acceptedIdentifiers() { return { 0x31, 0x3114, 0x3116 }; }
+
+    static constexpr int rescanTicks = 125;
+
+private:
+    void setUpActiveDevice (int index, CMidiDevice& device);
+    void removeActiveDevice (int index);
+
+    LinkFactory& links;
+    DeviceManagerHost& host;
+
+    juce::CriticalSection deviceLock;
+    std::vector<std::unique_ptr<CMidiDevice>> allDevices;
+    std::vector<CMidiDevice*> activeDevices;
+    std::unique_ptr<CMidiConnections> connections;
+    std::unique_ptr<CMixerAPI> mixerApi;
+    int tickCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceManager)
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class CMidiDevice;
+
+/** What the toolbar items and the device pages need from the main component that holds them:
+    the device behind a page, the page switch and the panel flags. Lets those panels be built and
+    tested without the main window. */
+class DevicePageOwner
+{
+public:
+    virtual ~DevicePageOwner() = default;
+
+    /** The active device at index, or nullptr (no device means an empty page). */
+    virtual CMidiDevice* getDeviceAt (int index) = 0;
+
+    /** The device whose page is shown, or nullptr. */
+    virtual CMidiDevice* getCurrentDevice() = 0;
+
+    /** 1 = analyser page, 2 = routing page. */
+    virtual void setPage (int page) = 0;
+
+    virtual bool isAdapterShown() const = 0;
+    virtual void setAdapterShown (bool shown) = 0;
+    virtual bool isXBayShown() const = 0;
+    virtual void setXBayShown (bool shown) = 0;
+
+    /** Re-runs the layout of every routing page (after the adapter or XBay flag changed). */
+    virtual void layoutDevicePages() = 0;
+
+    /** Disables the rate selector for the USB hold-off: the current routing page re-enables it
+        2000 ms after the given time. */
+    virtual void holdRateSelector (juce::ComboBox& selector, juce::uint32 now) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class CMidiDevice;
+class DevicePageOwner;
+
+/** The routing page of one device: its adapter panel, the source strips of the selected output
+    pair and the output strips. The main component creates one per device page. */
+class MonitorSource : public juce::Component
+{
+public:
+    MonitorSource (DevicePageOwner& owner, int deviceIndex);
+
+    /** The device of this page, or nullptr when the index is out of range. */
+    CMidiDevice* getDevice() const;
+
+    /** Re-runs the layout (after the adapter or XBay flag changed). */
+    void layout();
+
+    /** Mirrors the register image into the controls; called on every update tick. */
+    void refresh();
+
+    /** The outputs panel that takes the routing keys, or nullptr while there is none. */
+    juce::Component* getOutputsPanel() const noexcept { return nullptr; }
+
+    /** Holds the rate selector disabled until 2000 ms after the given time. */
+    void holdRateSelector (juce::ComboBox& selector, juce::uint32 now);
+
+    void saveLinkStates (juce::PropertySet& properties) const;
+    void restoreLinkStates (juce::PropertySet& properties);
+
+    void paint (juce::Graphics& g) override;
+
+    static constexpr int adapterWidth = 218;
+    static constexpr int pageHeight = 468;
+
+private:
+    DevicePageOwner& owner;
+    const int deviceIndex;
+    juce::ComboBox* heldRateSelector = nullptr;
+    juce::uint32 rateSelectorHeldAt = 0;
+    juce::uint32 inputsLinkState = 0xFFFFFFFF, outputsLinkState = 0xFFFFFFFF;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class DevicePageOwner;
+
+/** The "Rate:" selector (and the "Clock:" selector, which the default toolbar leaves out).
+    A choice is written to the current device; refreshes set the selection without notifying. */
+class ComboBoxToolbarItem : public juce::ToolbarItemComponent,
+                            private juce::ComboBox::Listener
+{
+public:
+    explicit ComboBoxToolbarItem (int itemId);
+    ~ComboBoxToolbarItem() override;
+
+    bool getToolbarItemSizes (int depth, bool isVertical, int& preferred, int& minSize, int& maxSize) override;
+    void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}
+    void contentAreaChanged (const juce::Rectangle<int>&) override {}
+
+    juce::ComboBox& getComboBox() noexcept { return comboBox; }
+    void setOwner (DevicePageOwner* newOwner) noexcept { owner = newOwner; }
+
+    /** The millisecond clock of the USB rate hold-off. */
+    static constexpr juce::uint32 usbHoldOffMs = 2000;
+
+private:
+    void comboBoxChanged (juce::ComboBox* changed) override;
+
+    juce::Label label;
+    juce::ComboBox comboBox;
+    DevicePageOwner* owner = nullptr;
+};

@@ -1,0 +1,453 @@
+#include "window/MainComponent.h"
+
+#include "app/TavoRemoteApplication.h"
+#include "devices/links/pcie/CMidiHal.h"
+#include "devices/links/pcie/CMixerAPI.h"
+#include "devices/manager/DeviceIdentityRecord.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "ui/controls/SharedBoldFont.h"
+#include "ui/metering/MetersRTA.h"
+#include "ui/routing/MonitorSource.h"
+#include "ui/toolbar/ComboBoxToolbarItem.h"
+#include "ui/toolbar/DrawableImageToolbarItem.h"
+#include "ui/toolbar/TextButtonToolbarItem.h"
+#include "ui/toolbar/ToolbarImages.h"
+#include "ui/toolbar/ToolbarItemIds.h"
+#include "window/MainAppWindow.h"
+
+namespace
+{
+// Refreshes closer together than this are dropped.
+double previousRefreshTime = 0.0;
+
+struct LinkImages
+{
+    const char* on;
+    const char* off;
+    const char* onTip;
+    const char* offTip;
+};
+
+const LinkImages* imagesForLink (int linkType)
+{
+    static const LinkImages images[] = {
+        { "ConnectionThunderboltON.png", "ConnectionThunderboltOFF.png", "Thunderbolt: Connected", "Thunderbolt: Disconnected" },
+        { "ConnectionUSBON.png", "ConnectionUSBOFF.png", "USB: Connected", "USB: Disconnected" },
+        { "ConnectionDanteON.png", "ConnectionDanteOFF.png", "Dante: Connected", "Dante: Disconnected" },
+        { "ConnectionWiFiON.png", "ConnectionWiFiOFF.png", "VarkRedirector: Connected", "VarkRedirector: Disconnected" },
+    };
+    return juce::isPositiveAndNotGreaterThan (linkType, 4) && linkType >= 1 ? &images[linkType - 1] : nullptr;
+}
+} // namespace
+
+MainComponent::MainComponent (MainAppWindow& owner)
+    : window (owner), toolbarFactory (&owner.getCommandManager())
+{
+    toolbar = std::make_unique<juce::Toolbar>();
+    addAndMakeVisible (*toolbar);
+    toolbar->addDefaultItems (toolbarFactory);
+    toolbar->setColour (juce::Toolbar::backgroundColourId, juce::Colour (0xFF555555));
+    findToolbarItems();
+
+    latencyLabel = std::make_unique<juce::Label>();
+    addAndMakeVisible (*latencyLabel);
+    latencyLabel->setFont (getSharedBoldFont());
+    latencyLabel->setJustificationType (juce::Justification::centred);
+    latencyLabel->setEditable (false);
+    latencyLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    latencyLabel->setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
+
+    const auto& active = window.getActiveDevices();
+    deviceCount = (int) std::count_if (active.begin(), active.end(), [] (CMidiDevice* d) { return d->GetRegister (1) == 0x31; });
+    deviceCount = std::min (deviceCount, maxPages);
+
+    if (deviceCount > 1)
+    {
+        tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+        tabs->setTabBarDepth (28);
+        tabs->setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (0xFF555555));
+        addAndMakeVisible (*tabs);
+        tabs->getTabbedButtonBar().addChangeListener (this);
+    }
+    else if (deviceCount == 0)
+        deviceCount = 1;
+
+    for (int i = 0; i < deviceCount; ++i)
+    {
+        devicePanes[(size_t) i] = std::make_unique<MonitorSource> (*this, i);
+        rtaPanels[(size_t) i] = std::make_unique<MetersRTA> (*this, i);
+        auto& viewport = viewports[(size_t) i];
+        viewport = std::make_unique<juce::Viewport>();
+        viewport->setScrollBarsShown (true, true);
+        viewport->setScrollBarThickness (20);
+        viewport->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xFF5A5A5A));
+        viewport->getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xFF5A5A5A));
+        viewport->setViewedComponent (devicePanes[(size_t) i].get(), false);
+
+        if (tabs != nullptr)
+        {
+            juce::String name;
+            if (auto* device = getDeviceAt (i))
+                name = device->GetDisplayName();
+            else
+                name = juce::String (i + 1) + ": " + "Tavo";
+            tabs->addTab (name, juce::Colour (0xFF3F3F3F), viewport.get(), false);
+        }
+        else
+            addAndMakeVisible (*viewport);
+    }
+
+    if (auto* first = getDeviceAt (0); first != nullptr && ! isCurrentGeneration (*first))
+        showRoutingAndRtaButtons (false, false);
+
+    if (tabs != nullptr)
+        tabs->setCurrentTabIndex (currentDevice);
+
+    const auto bounds = getApp() != nullptr ? getApp()->windowBounds : juce::Rectangle<int>();
+    if (bounds.getWidth() < 3 || bounds.getHeight() < 29)
+        setSize (1060, 780);
+    else
+        setSize (bounds.getWidth() - 2, bounds.getHeight() - 28);
+
+    setOpaque (true);
+}
+
+MainComponent::~MainComponent()
+{
+    if (tabs != nullptr)
+        tabs->getTabbedButtonBar().removeChangeListener (this);
+    latencyLabel.reset();
+    tabs.reset();
+    for (auto& v : viewports)
+        v.reset();
+    for (auto& p : rtaPanels)
+        p.reset();
+    for (auto& p : devicePanes)
+        p.reset();
+    toolbar.reset();
+}
+
+void MainComponent::findToolbarItems()
+{
+    for (int i = 0; i < toolbar->getNumItems(); ++i)
+    {
+        auto* item = toolbar->getItemComponent (i);
+        switch (toolbar->getItemId (i))
+        {
+            case RateItem: rateSelector = &static_cast<ComboBoxToolbarItem*> (item)->getComboBox();
+                           static_cast<ComboBoxToolbarItem*> (item)->setOwner (this); break;
+            case ClockItem: clockSelector = &static_cast<ComboBoxToolbarItem*> (item)->getComboBox();
+                            static_cast<ComboBoxToolbarItem*> (item)->setOwner (this); break;
+            case RoutingItem: routingButton = static_cast<TextButtonToolbarItem*> (item)->getButton();
+                              static_cast<TextButtonToolbarItem*> (item)->setOwner (this); break;
+            case RTAItem: rtaButton = static_cast<TextButtonToolbarItem*> (item)->getButton();
+                          static_cast<TextButtonToolbarItem*> (item)->setOwner (this); break;
+            case AdapterItem: adapterButton = static_cast<TextButtonToolbarItem*> (item)->getButton();
+                              static_cast<TextButtonToolbarItem*> (item)->setOwner (this); break;
+            case XBayItem: xbayButton = static_cast<TextButtonToolbarItem*> (item)->getButton();
+                           static_cast<TextButtonToolbarItem*> (item)->setOwner (this); break;
+            case ConnectionStatusItem: statusButton = static_cast<DrawableImageToolbarItem*> (item)->getImageButton(); break;
+            default: break;
+        }
+    }
+}
+
+CMidiDevice* MainComponent::getDeviceAt (int index)
+{
+    return window.getDeviceManager().getActiveDevice (index);
+}
+
+void MainComponent::showRoutingAndRtaButtons (bool routing, bool rta)
+{
+    if (routingButton != nullptr)
+        routingButton->setVisible (routing);
+    if (rtaButton != nullptr)
+        rtaButton->setVisible (rta);
+}
+
+void MainComponent::setReportingMode (CMidiDevice* device, juce::uint8 mode)
+{
+    if (device != nullptr && isCurrentGeneration (*device))
+        device->SetRegister (27, mode);
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (tabs != nullptr ? 0xFF708090 : 0xFF3F3F3F));
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    toolbar->setBounds (0, 0, w, 30);
+
+    if (auto* viewport = viewports[(size_t) currentDevice].get())
+    {
+        if (tabs != nullptr)
+        {
+            tabs->setBounds (0, 30, w, h - 30);
+            const bool tabsAtLeft = tabs->getOrientation() == juce::TabbedButtonBar::TabsAtLeft;
+            viewport->setSize (tabsAtLeft ? w - 36 : w - 2, tabsAtLeft ? h - 30 : h - 58);
+        }
+        else
+            viewport->setBounds (0, 30, w, h - 30);
+    }
+
+    latencyLabel->setBounds (w - 280, 3, 240, 27);
+}
+
+void MainComponent::setPage (int page)
+{
+    if (page == currentPage)
+        return;
+
+    auto* d = getCurrentDevice();
+    if (d != nullptr && ! isCurrentGeneration (*d) && page != 2)
+    {
+        if (routingButton != nullptr)
+            routingButton->setVisible ((d->GetRegister (11) >> 4) != 0);
+        if (rtaButton != nullptr)
+            rtaButton->setVisible (false);
+        page = 2;
+    }
+
+    currentPage = page;
+    if (tabs != nullptr)
+        currentDevice = juce::jmax (0, tabs->getCurrentTabIndex());
+
+    auto* viewport = viewports[(size_t) currentDevice].get();
+    auto* pane = devicePanes[(size_t) currentDevice].get();
+    auto* rta = rtaPanels[(size_t) currentDevice].get();
+
+    if (page == 1)
+    {
+        showRoutingAndRtaButtons (true, true);
+        rtaButton->setToggleState (true, juce::dontSendNotification);
+        routingButton->setToggleState (false, juce::dontSendNotification);
+        pane->setVisible (false);
+        adapterButton->setVisible (false);
+        xbayButton->setVisible (false);
+        rta->setSize (1024, 718);
+        rta->setVisible (true);
+        viewport->setBounds (0, 30, 1024, 718);
+        viewport->setViewedComponent (rta, false);
+        window.setResizable (true, true);
+        setReportingMode (d, 10);
+    }
+    else
+    {
+        currentPage = 2;
+        rtaButton->setToggleState (false, juce::dontSendNotification);
+        routingButton->setToggleState (true, juce::dontSendNotification);
+        rta->setVisible (false);
+        adapterButton->setVisible (true);
+        xbayButton->setVisible (true);
+        window.setResizable (true, true);
+        pane->setVisible (true);
+        viewport->setViewedComponent (pane, false);
+        pane->layout();
+        setReportingMode (d, 6);
+    }
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (tabs == nullptr)
+        return;
+
+    if (tabs->getCurrentTabIndex() != -1)
+        currentDevice = tabs->getCurrentTabIndex();
+
+    const int page = currentPage;
+    currentPage = 3;
+    setPage (page);
+
+    if (currentPage != 1)
+        if (auto* pane = devicePanes[(size_t) currentDevice].get())
+            pane->layout();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    auto* pane = devicePanes[(size_t) currentDevice].get();
+    auto* outputs = pane != nullptr ? pane->getOutputsPanel() : nullptr;
+    if (outputs == nullptr)
+        return false;
+
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+    static const int plainKeys[] = { juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
+                                     juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                                     juce::KeyPress::pageDownKey, juce::KeyPress::F10Key, juce::KeyPress::F11Key,
+                                     juce::KeyPress::F12Key, 'L', 'M', 'D' };
+
+    const bool forwarded = (plain && std::find (std::begin (plainKeys), std::end (plainKeys), code) != std::end (plainKeys))
+                           || key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)
+                           || key == juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0)
+                           || key == juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0);
+
+    return forwarded && outputs->keyPressed (key);
+}
+
+void MainComponent::layoutDevicePages()
+{
+    for (int i = 0; i < deviceCount; ++i)
+        if (auto* pane = devicePanes[(size_t) i].get())
+            pane->layout();
+}
+
+void MainComponent::holdRateSelector (juce::ComboBox& selector, juce::uint32 now)
+{
+    if (auto* pane = devicePanes[(size_t) currentDevice].get())
+        pane->holdRateSelector (selector, now);
+}
+
+//==============================================================================
+void MainComponent::timerCallback()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double elapsed = now - previousRefreshTime;
+    previousRefreshTime = now;
+
+    if (elapsed < 2.0)
+        return;
+
+    auto* d = getCurrentDevice();
+    if (d != nullptr)
+    {
+        updateStatusImage (d);
+        updateSelectors (*d);
+        if (tabs != nullptr && tabs->getCurrentTabIndex() != -1)
+            currentDevice = tabs->getCurrentTabIndex();
+        updateLatency();
+    }
+    else
+        updateStatusImage (nullptr);
+
+    for (int i = 0; i < deviceCount; ++i)
+    {
+        if (currentPage == 1)
+        {
+            if (auto* rta = rtaPanels[(size_t) i].get())
+                rta->timerCallback();
+        }
+        else if (auto* pane = devicePanes[(size_t) i].get())
+            pane->refresh();
+    }
+}
+
+void MainComponent::updateStatusImage (CMidiDevice* device)
+{
+    if (statusButton == nullptr)
+        return;
+
+    if (device != nullptr)
+    {
+        auto* link = device->GetLink();
+        const int type = link != nullptr ? link->GetInterfaceType() : 0;
+        if (type == lastLinkType)
+            return;
+        lastLinkType = (juce::uint8) type;
+        if (const auto* images = imagesForLink (type))
+        {
+            setButtonImage (*statusButton, toolbarImage (images->on));
+            statusButton->setTooltip (images->onTip);
+        }
+        else
+            setButtonImage (*statusButton, {});
+        return;
+    }
+
+    if ((lastLinkType & 0x80) != 0)
+        return;
+    lastLinkType |= 0x80;
+    if (const auto* images = imagesForLink (lastLinkType & 0x7F))
+    {
+        setButtonImage (*statusButton, toolbarImage (images->off));
+        statusButton->setTooltip (images->offTip);
+    }
+    else
+        setButtonImage (*statusButton, {});
+}
+
+void MainComponent::updateSelectors (CMidiDevice& device)
+{
+    const auto rateIndex = (juce::uint8) device.GetSampleRate();
+    if (rateSelector != nullptr && rateIndex != lastRateIndex)
+    {
+        lastRateIndex = rateIndex;
+        rateSelector->setSelectedId (rateIndex + 1, juce::dontSendNotification);
+    }
+
+    if (clockSelector != nullptr)
+        clockSelector->setSelectedId (device.GetClockSource() + 1, juce::dontSendNotification);
+}
+
+juce::String MainComponent::latencyText (juce::uint32 count, int rateIndex)
+{
+    static const double rates[] = { 44100, 48000, 88200, 96000, 176400, 192000 };
+    const double rate = juce::isPositiveAndBelow (rateIndex, 6) ? rates[rateIndex] : 0.0;
+    const double t = (double) count * 512.0;
+    return juce::String::formatted ("PCIe Latency: %4.1lf us %4.1lf Samples", t / 1000.0, t / ((1.0 / rate) * 1000000000.0));
+}
+
+void MainComponent::updateLatency()
+{
+    bool shown = false;
+    if (lastLinkType == CMidiInterface::interfacePcie && showLatency)
+    {
+        auto* connections = window.getDeviceManager().getConnections();
+        auto* hal = connections != nullptr ? static_cast<CMidiHal*> (connections->getHal()) : nullptr;
+        auto* mixer = hal != nullptr ? hal->GetMixerAPI() : nullptr;
+        const int card = hal != nullptr ? hal->GetCardNumber ((uint16_t) currentDevice) : -1;
+
+        juce::uint32 status = 0, count = 0;
+        if (mixer != nullptr && mixer->GetControl (card, 32, 14, status) == 0
+            && (status & (1u << 19)) != 0 && (status & (1u << 20)) != 0)
+        {
+            mixer->GetControl (card, 48, 249, count);
+            latencyLabel->setVisible (true);
+            latencyLabel->setText (latencyText (count, lastRateIndex), juce::dontSendNotification);
+            shown = true;
+        }
+    }
+
+    if (! shown && latencyLabel->isVisible())
+    {
+        latencyLabel->setVisible (false);
+        latencyLabel->setText ({}, juce::dontSendNotification);
+    }
+}
+
+//==============================================================================
+void MainComponent::restorePaneState (juce::PropertySet& properties)
+{
+    int page = properties.getIntValue ("CurrentPage", currentPage);
+    showAdapter = properties.getBoolValue ("ShowAdapter", showAdapter);
+    showXBay = properties.getBoolValue ("ShowXBay", showXBay);
+    adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
+    xbayButton->setToggleState (showXBay, juce::dontSendNotification);
+
+    setPage (page == 3 ? 2 : page);
+    if (currentPage == 2)
+        devicePanes[(size_t) currentDevice]->layout();
+
+    for (int i = 0; i < juce::jmax (1, deviceCount); ++i)
+    {
+        rtaPanels[(size_t) i]->restoreSettings (properties);
+        devicePanes[(size_t) i]->restoreLinkStates (properties);
+    }
+}
+
+void MainComponent::savePaneState (juce::PropertySet& properties)
+{
+    properties.setValue ("CurrentPage", currentPage);
+    properties.setValue ("ShowAdapter", showAdapter);
+    properties.setValue ("ShowXBay", showXBay);
+    for (int i = 0; i < deviceCount; ++i)
+    {
+        rtaPanels[(size_t) i]->saveSettings (properties);
+        devicePanes[(size_t) i]->saveLinkStates (properties);
+    }
+}

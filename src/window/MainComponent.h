@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ui/DevicePageOwner.h"
+#include "ui/toolbar/VarkToolbarItemFactory.h"
+
+#include <array>
+
+class MainAppWindow;
+class MetersRTA;
+class MonitorSource;
+class ComboBoxToolbarItem;
+class TextButtonToolbarItem;
+
+/** The content of the main window: the toolbar along the top and one device page per active
+    device below it (with tabs when there are several), each either the routing page or the
+    analyser page. Its refresh is the one entry point through which new register data reaches
+    the screen. */
+class MainComponent : public juce::Component,
+                      public DevicePageOwner,
+                      private juce::ChangeListener,
+                      private juce::Timer
+{
+public:
+    explicit MainComponent (MainAppWindow& window);
+    ~MainComponent() override;
+
+    /** Updates the toolbar and every page from the register images. Never started as a timer:
+        the device manager calls it when meter or analyser data has arrived. */
+    void refresh() { timerCallback(); }
+
+    /** 1 = analyser page, 2 = routing page. */
+    void setPage (int page) override;
+
+    void restorePaneState (juce::PropertySet& properties);
+    void savePaneState (juce::PropertySet& properties);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // DevicePageOwner
+    CMidiDevice* getDeviceAt (int index) override;
+    CMidiDevice* getCurrentDevice() override { return getDeviceAt (currentDevice); }
+    bool isAdapterShown() const override { return showAdapter; }
+    void setAdapterShown (bool shown) override { showAdapter = shown; }
+    bool isXBayShown() const override { return showXBay; }
+    void setXBayShown (bool shown) override { showXBay = shown; }
+    void layoutDevicePages() override;
+    void holdRateSelector (juce::ComboBox& selector, juce::uint32 now) override;
+
+    MonitorSource* getDevicePane (int i) const { return juce::isPositiveAndBelow (i, deviceCount) ? devicePanes[(size_t) i].get() : nullptr; }
+    MetersRTA* getRtaPanel (int i) const { return juce::isPositiveAndBelow (i, deviceCount) ? rtaPanels[(size_t) i].get() : nullptr; }
+    juce::Toolbar& getToolbar() noexcept { return *toolbar; }
+    juce::TabbedComponent* getTabs() const noexcept { return tabs.get(); }
+    juce::Label& getLatencyLabel() noexcept { return *latencyLabel; }
+    juce::ComboBox* getRateSelector() const noexcept { return rateSelector; }
+    juce::ImageButton* getStatusButton() const noexcept { return statusButton; }
+    juce::TextButton* getRoutingButton() const noexcept { return routingButton; }
+    juce::TextButton* getRtaButton() const noexcept { return rtaButton; }
+    juce::TextButton* getAdapterButton() const noexcept { return adapterButton; }
+    juce::TextButton* getXBayButton() const noexcept { return xbayButton; }
+
+    /** The latency text for a transfer count in units of 512 ns at a rate index. */
+    static juce::String latencyText (juce::uint32 count, int rateIndex);
+
+    static constexpr int maxPages = 8;
+
+    MainAppWindow& window;
+    int deviceCount = 0;
+    int currentDevice = 0;
+    juce::uint8 lastLinkType = 0xFF;
+    int currentPage = 3;
+    bool showAdapter = true;
+    bool showXBay = false;
+    bool showLatency = false;
+    juce::uint8 lastRateIndex = 0xA5;
+
+private:
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void findToolbarItems();
+    void updateStatusImage (CMidiDevice* device);
+    void updateSelectors (CMidiDevice& device);
+    void updateLatency();
+    void showRoutingAndRtaButtons (bool routing, bool rta);
+    void setReportingMode (CMidiDevice* device, juce::uint8 mode);
+
+    std::array<std::unique_ptr<juce::Viewport>, maxPages> viewports;
+    std::array<std::unique_ptr<MetersRTA>, maxPages> rtaPanels;
+    std::array<std::unique_ptr<MonitorSource>, maxPages> devicePanes;
+    VarkToolbarItemFactory toolbarFactory;
+    std::unique_ptr<juce::Toolbar> toolbar;
+    std::unique_ptr<juce::TabbedComponent> tabs;
+    std::unique_ptr<juce::Label> latencyLabel;
+
+    juce::ComboBox* rateSelector = nullptr;
+    juce::ComboBox* clockSelector = nullptr;
+    juce::TextButton* routingButton = nullptr;
+    juce::TextButton* rtaButton = nullptr;
+    juce::TextButton* adapterButton = nullptr;
+    juce::TextButton* xbayButton = nullptr;
+    juce::ImageButton* statusButton = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

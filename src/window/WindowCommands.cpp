@@ -1,0 +1,282 @@
+// The main window's application commands: their ticks, their actions and the main menu.
+#include "window/MainAppWindow.h"
+
+#include "app/TavoRemoteApplication.h"
+#include "devices/links/pcie/CMidiHal.h"
+#include "devices/links/pcie/CMixerAPI.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "ui/dialogs/Connection.h"
+#include "window/CommandTable.h"
+#include "window/HardwareCommands.h"
+#include "window/MainComponent.h"
+
+using namespace CommandIds;
+
+namespace
+{
+/** The device that hardware commands talk to (the first active one) and, when it sits on the
+    PCIe/Thunderbolt link, that link's mixer driver and adapter number. */
+struct CommandDevice
+{
+    CMidiDevice* device = nullptr;
+    CMixerAPI* mixer = nullptr;
+    int card = -1;
+
+    explicit CommandDevice (const std::vector<CMidiDevice*>& active)
+    {
+        if (active.empty())
+            return;
+        device = active.front();
+        if (auto* link = device->GetLink(); link != nullptr && link->GetInterfaceType() == CMidiInterface::interfacePcie)
+        {
+            auto* hal = static_cast<CMidiHal*> (link);
+            mixer = hal->GetMixerAPI();
+            card = hal->GetCardNumber (device->GetConnectionIndex());
+        }
+    }
+
+    bool onPcie() const { return mixer != nullptr; }
+    bool currentConverter() const { return device != nullptr && HardwareCommands::isCurrentConverter (*device); }
+
+    bool readDriverControl (int control, juce::uint32& value) const
+    {
+        return onPcie() && mixer->GetControl (card, HardwareCommands::driverLine, control, value) == 0;
+    }
+
+    void writeDriverControl (int control, juce::uint32 value) const
+    {
+        if (onPcie())
+            mixer->SetControl (card, HardwareCommands::driverLine, control, value);
+    }
+};
+
+bool inRange (juce::CommandID id, juce::CommandID first, int count, int& k)
+{
+    k = (int) id - (int) first;
+    return juce::isPositiveAndBelow (k, count);
+}
+} // namespace
+
+void MainAppWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray (CommandTable::allCommands());
+}
+
+void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result)
+{
+    if (! CommandTable::describe (id, result))
+        return;
+
+    const CommandDevice d (getActiveDevices());
+    bool ticked = false;
+    int k = 0;
+    juce::uint32 value = 0;
+
+    if (id == alwaysOnTop)
+        ticked = application != nullptr && application->alwaysOnTop;
+    else if (inRange (id, zoomFirst, numZoomItems, k))
+        ticked = application != nullptr && application->zoom == zoomValues[k];
+    else if (inRange (id, asioBufferFirst, numAsioBufferSizes, k))
+        ticked = d.readDriverControl (HardwareCommands::asioBufferControl, value) && value == (juce::uint32) asioBufferSize (k);
+    else if (inRange (id, payloadFirst, numPayloadSizes, k))
+        ticked = d.readDriverControl (HardwareCommands::payloadControl, value) && value == (juce::uint32) payloadValues[k];
+    else if (id == showLatency)
+        ticked = mainComponent != nullptr && mainComponent->showLatency;
+    else if (d.currentConverter())
+    {
+        const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
+        const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
+        if (id == groupA)
+            ticked = HardwareCommands::groupATicked (groups);
+        else if (id == groupAB)
+            ticked = HardwareCommands::groupABTicked (groups);
+        else if (inRange (id, adcFilterFirst, numFilters, k))
+            ticked = HardwareCommands::adcFilter (filters) == k;
+        else if (inRange (id, dacFilterFirst, numFilters, k))
+            ticked = HardwareCommands::dacFilter (filters) == k;
+    }
+
+    result.setTicked (ticked);
+}
+
+bool MainAppWindow::perform (const InvocationInfo& info)
+{
+    const auto id = info.commandID;
+    const CommandDevice d (getActiveDevices());
+    int k = 0;
+
+    if (id == exit)
+        closeButtonPressed();
+    else if (id == mainMenu)
+        createMainMenu().show();
+    else if (id == connection)
+        showConnectionDialog();
+    else if (id == restoreDefaults)
+        restoreDefaults();
+    else if (id == openScene || id == saveScene)
+        chooseScene (id == saveScene);
+    else if (id == alwaysOnTop)
+    {
+        if (application != nullptr)
+            application->setAlwaysOnTop (! application->alwaysOnTop);
+    }
+    else if (inRange (id, zoomFirst, numZoomItems, k))
+    {
+        if (application != nullptr)
+            application->setZoom (zoomValues[k]);
+    }
+    else if (inRange (id, asioBufferFirst, numAsioBufferSizes, k))
+        d.writeDriverControl (HardwareCommands::asioBufferControl, (juce::uint32) asioBufferSize (k));
+    else if (inRange (id, payloadFirst, numPayloadSizes, k))
+        d.writeDriverControl (HardwareCommands::payloadControl, (juce::uint32) payloadValues[k]);
+    else if (id == showLatency)
+    {
+        juce::ApplicationCommandInfo current (id);
+        getCommandInfo (id, current);
+        if (mainComponent != nullptr)
+            mainComponent->showLatency = (current.flags & juce::ApplicationCommandInfo::isTicked) == 0;
+    }
+    else if (id == groupA || id == groupAB)
+    {
+        if (d.device != nullptr)
+        {
+            const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
+            d.device->SetRegister (HardwareCommands::groupRegister,
+                                   id == groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
+        }
+    }
+    else if (inRange (id, adcFilterFirst, numFilters, k) || inRange (id, dacFilterFirst, numFilters, k))
+    {
+        if (d.device != nullptr)
+        {
+            const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
+            const bool adc = id < dacFilterFirst;
+            d.device->SetRegister (HardwareCommands::filterRegister,
+                                   adc ? HardwareCommands::withAdcFilter (filters, k) : HardwareCommands::withDacFilter (filters, k));
+        }
+    }
+    else if (id == checkForUpdates)
+    {
+        if (application != nullptr)
+        {
+            application->ignoreDrvUpdate = false;
+            application->ignoreAppUpdate = false;
+            application->updateCheckRequested = true;
+        }
+    }
+    else if (id == about || id == adapterSettings)
+    {
+        // Their dialogs are not part of the program yet.
+    }
+    else
+        return false;
+
+    return true;
+}
+
+juce::PopupMenu MainAppWindow::createMainMenu()
+{
+    auto* cm = commandManager.get();
+    const CommandDevice d (getActiveDevices());
+
+    juce::PopupMenu menu;
+    menu.addCommandItem (cm, connection);
+    menu.addCommandItem (cm, restoreDefaults);
+    menu.addSeparator();
+    menu.addCommandItem (cm, openScene);
+    menu.addCommandItem (cm, saveScene);
+    menu.addSeparator();
+
+    juce::PopupMenu zoom;
+    for (int k = 0; k < numZoomItems; ++k)
+        zoom.addCommandItem (cm, zoomFirst + k);
+    menu.addSubMenu ("Zoom", zoom);
+
+    if (d.device != nullptr && (d.onPcie() || d.currentConverter()))
+    {
+        juce::PopupMenu advanced;
+        if (d.onPcie())
+        {
+            advanced.addCommandItem (cm, adapterSettings);
+            juce::PopupMenu asio;
+            for (int k = 0; k < numAsioBufferSizes; ++k)
+                asio.addCommandItem (cm, asioBufferFirst + k);
+            advanced.addSubMenu ("ASIO Buffer Size", asio);
+            if (HardwareCommands::payloadGatePasses (*d.mixer, d.card))
+            {
+                juce::PopupMenu payload;
+                for (int k = 0; k < numPayloadSizes; ++k)
+                    payload.addCommandItem (cm, payloadFirst + k);
+                advanced.addSubMenu ("Hardware Payload Size", payload);
+            }
+            advanced.addCommandItem (cm, showLatency);
+        }
+        if (d.currentConverter())
+        {
+            advanced.addCommandItem (cm, groupA);
+            advanced.addCommandItem (cm, groupAB);
+            juce::PopupMenu adc, dac;
+            for (int k = 0; k < numFilters; ++k)
+            {
+                adc.addCommandItem (cm, adcFilterFirst + k);
+                dac.addCommandItem (cm, dacFilterFirst + k);
+            }
+            advanced.addSubMenu ("ADC Filter Type", adc);
+            advanced.addSubMenu ("DAC Filter Type", dac);
+        }
+        menu.addSubMenu ("Advanced", advanced);
+    }
+
+    menu.addCommandItem (cm, alwaysOnTop);
+    menu.addCommandItem (cm, checkForUpdates);
+    menu.addCommandItem (cm, about);
+    menu.addSeparator();
+    menu.addCommandItem (cm, exit);
+    return menu;
+}
+
+void MainAppWindow::restoreDefaults()
+{
+    if (mainComponent == nullptr)
+        return;
+
+    for (int i = 0; i < mainComponent->deviceCount; ++i)
+    {
+        auto* device = devices->getActiveDevice (i);
+        if (device == nullptr)
+            continue;
+        device->SendDeviceCommand (1);
+        device->WaitForResponse (0, 127);
+        device->WaitForResponse (256, 511);
+        device->WaitForResponse (512, 575);
+        device->WaitForResponse (1024, 2047);
+    }
+}
+
+void MainAppWindow::showDialog (juce::Component& content, const juce::String& title, int& modalResult)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colour (0xFF3F3F3F);
+    options.content.setNonOwned (&content);
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    modalResult = options.runModal();
+   #else
+    modalResult = 0;
+    options.launchAsync();
+   #endif
+}
+
+void MainAppWindow::showConnectionDialog()
+{
+    if (application == nullptr)
+        return;
+    Connection dialog (application->validConnections, application->tcpipAddress);
+    int result = 0;
+    showDialog (dialog, "Select Connection", result);
+}
