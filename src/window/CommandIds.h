@@ -7,7 +7,7 @@ namespace CommandIds
 {
 enum : juce::CommandID
 {
-    exit = juce::StandardApplicationCommandIDs::quit, // 0x1001
+    exitApp = juce::StandardApplicationCommandIDs::quit, // 0x1001
     mainMenu = 0x200000,
     connection = 0x200010,
     restoreDefaults = 0x200011,

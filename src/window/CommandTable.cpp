@@ -40,7 +40,7 @@ namespace
         { groupA, "Group A enable", "" },
         { groupAB, "Group A+B enable", "" },
         { checkForUpdates, "Check for Updates", "Checks the Varkworks web site for a new version of Tavo Remote" },
-        { exit, "Exit", "" },
+        { exitApp, "Exit", "" },
     };
 
     const char* const zoomNames[numZoomItems] = { "Auto", "50%", "66%", "80%", "100%", "125%", "150%", "175%", "200%", "300%" };
@@ -70,7 +70,7 @@ namespace
         using juce::ModifierKeys;
         switch (id)
         {
-            case exit: info.addDefaultKeypress (KeyPress::F4Key, ModifierKeys::altModifier); break;
+            case exitApp: info.addDefaultKeypress (KeyPress::F4Key, ModifierKeys::altModifier); break;
             case restoreDefaults: info.addDefaultKeypress ('r', ModifierKeys::commandModifier); break;
             case openScene: info.addDefaultKeypress ('o', ModifierKeys::commandModifier); break;
             case saveScene: info.addDefaultKeypress ('s', ModifierKeys::commandModifier); break;
@@ -88,12 +88,14 @@ juce::Array<juce::CommandID> allCommands()
         ids.add (asioBufferFirst + k);
     for (int k = 0; k < numPayloadSizes; ++k)
         ids.add (payloadFirst + k);
-    ids.addArray ({ adapterSettings, showLatency, groupA, groupAB });
+    for (auto id : { adapterSettings, showLatency, groupA, groupAB })
+        ids.add (id);
     for (int k = 0; k < numFilters; ++k)
         ids.add (adcFilterFirst + k);
     for (int k = 0; k < numFilters; ++k)
         ids.add (dacFilterFirst + k);
-    ids.addArray ({ checkForUpdates, exit });
+    for (auto id : { checkForUpdates, exitApp })
+        ids.add (id);
     return ids;
 }
 

@@ -1,5 +1,6 @@
 #include "window/MainAppWindow.h"
 
+#include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
 #include "app/log/ProgramLog.h"
@@ -10,16 +11,13 @@
 #include "window/CommandTable.h"
 #include "window/MainComponent.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <GL/gl.h>
-#endif
 
 MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFactory> links)
     : juce::DocumentWindow (title, juce::Colour (0xFF3F3F3F),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory())
 {
-    devices = std::make_unique<DeviceManager> (*linkFactory, *this);
+    devices = std::make_unique<DeviceManager> (*linkFactory, static_cast<DeviceManagerHost&> (*this));
 
     logLine (systemReport());
 
@@ -120,7 +118,7 @@ void MainAppWindow::turnOpenGLOffIfTooOld()
 
 void MainAppWindow::newOpenGLContextCreated()
 {
-    const auto* version = reinterpret_cast<const char*> (glGetString (GL_VERSION));
+    const auto* version = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_VERSION));
     glMajorVersion = version != nullptr ? juce::String (version).getIntValue() : 0;
 }
 

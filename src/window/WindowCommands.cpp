@@ -10,7 +10,7 @@
 #include "window/HardwareCommands.h"
 #include "window/MainComponent.h"
 
-using namespace CommandIds;
+namespace ids = CommandIds;
 
 namespace
 {
@@ -72,27 +72,27 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     int k = 0;
     juce::uint32 value = 0;
 
-    if (id == alwaysOnTop)
+    if (id == ids::alwaysOnTop)
         ticked = application != nullptr && application->alwaysOnTop;
-    else if (inRange (id, zoomFirst, numZoomItems, k))
-        ticked = application != nullptr && application->zoom == zoomValues[k];
-    else if (inRange (id, asioBufferFirst, numAsioBufferSizes, k))
-        ticked = d.readDriverControl (HardwareCommands::asioBufferControl, value) && value == (juce::uint32) asioBufferSize (k);
-    else if (inRange (id, payloadFirst, numPayloadSizes, k))
-        ticked = d.readDriverControl (HardwareCommands::payloadControl, value) && value == (juce::uint32) payloadValues[k];
-    else if (id == showLatency)
+    else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
+        ticked = application != nullptr && application->zoom == ids::zoomValues[k];
+    else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
+        ticked = d.readDriverControl (HardwareCommands::asioBufferControl, value) && value == (juce::uint32) ids::asioBufferSize (k);
+    else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
+        ticked = d.readDriverControl (HardwareCommands::payloadControl, value) && value == (juce::uint32) ids::payloadValues[k];
+    else if (id == ids::showLatency)
         ticked = mainComponent != nullptr && mainComponent->showLatency;
     else if (d.currentConverter())
     {
         const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
         const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
-        if (id == groupA)
+        if (id == ids::groupA)
             ticked = HardwareCommands::groupATicked (groups);
-        else if (id == groupAB)
+        else if (id == ids::groupAB)
             ticked = HardwareCommands::groupABTicked (groups);
-        else if (inRange (id, adcFilterFirst, numFilters, k))
+        else if (inRange (id, ids::adcFilterFirst, ids::numFilters, k))
             ticked = HardwareCommands::adcFilter (filters) == k;
-        else if (inRange (id, dacFilterFirst, numFilters, k))
+        else if (inRange (id, ids::dacFilterFirst, ids::numFilters, k))
             ticked = HardwareCommands::dacFilter (filters) == k;
     }
 
@@ -105,57 +105,57 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     const CommandDevice d (getActiveDevices());
     int k = 0;
 
-    if (id == exit)
+    if (id == ids::exitApp)
         closeButtonPressed();
-    else if (id == mainMenu)
+    else if (id == ids::mainMenu)
         createMainMenu().show();
-    else if (id == connection)
+    else if (id == ids::connection)
         showConnectionDialog();
-    else if (id == restoreDefaults)
+    else if (id == ids::restoreDefaults)
         restoreDefaults();
-    else if (id == openScene || id == saveScene)
-        chooseScene (id == saveScene);
-    else if (id == alwaysOnTop)
+    else if (id == ids::openScene || id == ids::saveScene)
+        chooseScene (id == ids::saveScene);
+    else if (id == ids::alwaysOnTop)
     {
         if (application != nullptr)
             application->setAlwaysOnTop (! application->alwaysOnTop);
     }
-    else if (inRange (id, zoomFirst, numZoomItems, k))
+    else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
     {
         if (application != nullptr)
-            application->setZoom (zoomValues[k]);
+            application->setZoom (ids::zoomValues[k]);
     }
-    else if (inRange (id, asioBufferFirst, numAsioBufferSizes, k))
-        d.writeDriverControl (HardwareCommands::asioBufferControl, (juce::uint32) asioBufferSize (k));
-    else if (inRange (id, payloadFirst, numPayloadSizes, k))
-        d.writeDriverControl (HardwareCommands::payloadControl, (juce::uint32) payloadValues[k]);
-    else if (id == showLatency)
+    else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
+        d.writeDriverControl (HardwareCommands::asioBufferControl, (juce::uint32) ids::asioBufferSize (k));
+    else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
+        d.writeDriverControl (HardwareCommands::payloadControl, (juce::uint32) ids::payloadValues[k]);
+    else if (id == ids::showLatency)
     {
         juce::ApplicationCommandInfo current (id);
         getCommandInfo (id, current);
         if (mainComponent != nullptr)
             mainComponent->showLatency = (current.flags & juce::ApplicationCommandInfo::isTicked) == 0;
     }
-    else if (id == groupA || id == groupAB)
+    else if (id == ids::groupA || id == ids::groupAB)
     {
         if (d.device != nullptr)
         {
             const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
             d.device->SetRegister (HardwareCommands::groupRegister,
-                                   id == groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
+                                   id == ids::groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
         }
     }
-    else if (inRange (id, adcFilterFirst, numFilters, k) || inRange (id, dacFilterFirst, numFilters, k))
+    else if (inRange (id, ids::adcFilterFirst, ids::numFilters, k) || inRange (id, ids::dacFilterFirst, ids::numFilters, k))
     {
         if (d.device != nullptr)
         {
             const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
-            const bool adc = id < dacFilterFirst;
+            const bool adc = id < ids::dacFilterFirst;
             d.device->SetRegister (HardwareCommands::filterRegister,
                                    adc ? HardwareCommands::withAdcFilter (filters, k) : HardwareCommands::withDacFilter (filters, k));
         }
     }
-    else if (id == checkForUpdates)
+    else if (id == ids::checkForUpdates)
     {
         if (application != nullptr)
         {
@@ -164,7 +164,7 @@ bool MainAppWindow::perform (const InvocationInfo& info)
             application->updateCheckRequested = true;
         }
     }
-    else if (id == about || id == adapterSettings)
+    else if (id == ids::about || id == ids::adapterSettings)
     {
         // Their dialogs are not part of the program yet.
     }
@@ -180,16 +180,16 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     const CommandDevice d (getActiveDevices());
 
     juce::PopupMenu menu;
-    menu.addCommandItem (cm, connection);
-    menu.addCommandItem (cm, restoreDefaults);
+    menu.addCommandItem (cm, ids::connection);
+    menu.addCommandItem (cm, ids::restoreDefaults);
     menu.addSeparator();
-    menu.addCommandItem (cm, openScene);
-    menu.addCommandItem (cm, saveScene);
+    menu.addCommandItem (cm, ids::openScene);
+    menu.addCommandItem (cm, ids::saveScene);
     menu.addSeparator();
 
     juce::PopupMenu zoom;
-    for (int k = 0; k < numZoomItems; ++k)
-        zoom.addCommandItem (cm, zoomFirst + k);
+    for (int k = 0; k < ids::numZoomItems; ++k)
+        zoom.addCommandItem (cm, ids::zoomFirst + k);
     menu.addSubMenu ("Zoom", zoom);
 
     if (d.device != nullptr && (d.onPcie() || d.currentConverter()))
@@ -197,29 +197,29 @@ juce::PopupMenu MainAppWindow::createMainMenu()
         juce::PopupMenu advanced;
         if (d.onPcie())
         {
-            advanced.addCommandItem (cm, adapterSettings);
+            advanced.addCommandItem (cm, ids::adapterSettings);
             juce::PopupMenu asio;
-            for (int k = 0; k < numAsioBufferSizes; ++k)
-                asio.addCommandItem (cm, asioBufferFirst + k);
+            for (int k = 0; k < ids::numAsioBufferSizes; ++k)
+                asio.addCommandItem (cm, ids::asioBufferFirst + k);
             advanced.addSubMenu ("ASIO Buffer Size", asio);
             if (HardwareCommands::payloadGatePasses (*d.mixer, d.card))
             {
                 juce::PopupMenu payload;
-                for (int k = 0; k < numPayloadSizes; ++k)
-                    payload.addCommandItem (cm, payloadFirst + k);
+                for (int k = 0; k < ids::numPayloadSizes; ++k)
+                    payload.addCommandItem (cm, ids::payloadFirst + k);
                 advanced.addSubMenu ("Hardware Payload Size", payload);
             }
-            advanced.addCommandItem (cm, showLatency);
+            advanced.addCommandItem (cm, ids::showLatency);
         }
         if (d.currentConverter())
         {
-            advanced.addCommandItem (cm, groupA);
-            advanced.addCommandItem (cm, groupAB);
+            advanced.addCommandItem (cm, ids::groupA);
+            advanced.addCommandItem (cm, ids::groupAB);
             juce::PopupMenu adc, dac;
-            for (int k = 0; k < numFilters; ++k)
+            for (int k = 0; k < ids::numFilters; ++k)
             {
-                adc.addCommandItem (cm, adcFilterFirst + k);
-                dac.addCommandItem (cm, dacFilterFirst + k);
+                adc.addCommandItem (cm, ids::adcFilterFirst + k);
+                dac.addCommandItem (cm, ids::dacFilterFirst + k);
             }
             advanced.addSubMenu ("ADC Filter Type", adc);
             advanced.addSubMenu ("DAC Filter Type", dac);
@@ -227,11 +227,11 @@ juce::PopupMenu MainAppWindow::createMainMenu()
         menu.addSubMenu ("Advanced", advanced);
     }
 
-    menu.addCommandItem (cm, alwaysOnTop);
-    menu.addCommandItem (cm, checkForUpdates);
-    menu.addCommandItem (cm, about);
+    menu.addCommandItem (cm, ids::alwaysOnTop);
+    menu.addCommandItem (cm, ids::checkForUpdates);
+    menu.addCommandItem (cm, ids::about);
     menu.addSeparator();
-    menu.addCommandItem (cm, exit);
+    menu.addCommandItem (cm, ids::exitApp);
     return menu;
 }
 

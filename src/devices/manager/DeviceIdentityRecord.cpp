@@ -9,14 +9,14 @@ ConnectionRecord makeConnectionRecord (CMidiDevice& device)
 
     ConnectionRecord record;
     record.deviceId = 0x31;
-    record.serialNumber = (juce::int32) device.GetSerialNumber();
+    record.serialNumber = (juce::int32) device.GetSerial();
     record.pcbRev = (juce::uint8) (w >> 12);
     record.fwRev = (juce::uint16) ((w & 0x3F) * 256 + ((w >> 6) & 0x3F));
     record.xbayId = (juce::uint8) (r (16) == 0x17 ? 0x13 : r (16));
     record.xbayPcbRev = (juce::uint8) r (18);
     record.xbayFwRev = (juce::uint16) (r (17) * 256 + r (20));
-    record.xbaySerialNumber = (juce::int32) device.GetXBaySerialNumber();
-    record.appDate = device.GetFirmwareDateCode();
+    record.xbaySerialNumber = (juce::int32) device.GetXBaySerial();
+    record.appDate = device.GetFirmwareDate();
     return record;
 }
 

@@ -16,15 +16,17 @@ constexpr juce::CommandID mainMenuCommand = 0x200000;
 
 void VarkToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 {
-    ids.addArray ({ MenuItem, RateItem, RoutingItem, RTAItem, AdapterItem, XBayItem, ConnectionStatusItem,
-                    separatorBarId, spacerId, flexibleSpacerId });
+    for (int id : std::initializer_list<int> { (int) MenuItem, RateItem, RoutingItem, RTAItem, AdapterItem, XBayItem, ConnectionStatusItem,
+                    separatorBarId, spacerId, flexibleSpacerId })
+        ids.add (id);
 }
 
 void VarkToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
 {
-    ids.addArray ({ separatorBarId, MenuItem, separatorBarId, RateItem, separatorBarId, RoutingItem, RTAItem,
+    for (int id : std::initializer_list<int> { separatorBarId, (int) MenuItem, separatorBarId, RateItem, separatorBarId, RoutingItem, RTAItem,
                     separatorBarId, AdapterItem, XBayItem, separatorBarId, flexibleSpacerId, spacerId,
-                    ConnectionStatusItem, separatorBarId });
+                    (int) ConnectionStatusItem, separatorBarId })
+        ids.add (id);
 }
 
 juce::ToolbarItemComponent* VarkToolbarItemFactory::createItem (int itemId)
