@@ -1,5 +1,7 @@
 #include "simulator/DanteRole.h"
 
+#include "simulator/SocketSend.h"
+
 namespace tavo::sim
 {
 class DanteRole::Worker : public juce::Thread
@@ -13,7 +15,11 @@ public:
         forgetHost ({});
     }
 
-    bool bind() { return socket.bindToPort (role.config.port, role.config.address); }
+    bool bind()
+    {
+        refuseSharedBinding (socket.getRawSocketHandle());
+        return socket.bindToPort (role.config.port, role.config.address);
+    }
 
     void run() override
     {

@@ -39,3 +39,12 @@ void setNoDelay (int socketHandle)
     ::setsockopt (socketHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
 }
 } // namespace tavo::sim
+
+namespace tavo::sim
+{
+void refuseSharedBinding (int socketHandle)
+{
+    int off = 0;
+    ::setsockopt (socketHandle, SOL_SOCKET, SO_REUSEADDR, &off, sizeof (off));
+}
+} // namespace tavo::sim

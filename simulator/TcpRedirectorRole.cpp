@@ -18,6 +18,7 @@ public:
     bool bind()
     {
         beacons = std::make_unique<juce::DatagramSocket> (false);
+        refuseSharedBinding (beacons->getRawSocketHandle());
         return beacons->bindToPort (role.config.beaconPort, role.config.address);
     }
 

@@ -138,6 +138,22 @@ TEST (TcpRedirectorRole, IgnoresDatagramsThatAreNotTheBeacon)
     EXPECT_EQ (role.getConnectionCount(), 0);
 }
 
+TEST (SimulatorRoles, ASecondRoleOnTheSamePortIsRefusedInsteadOfSharingIt)
+{
+    SimulatedDevice a, b;
+    EventLog events;
+    TcpRedirectorRole first (a, {});
+    TcpRedirectorRole second (b, {}, events.sink());
+    ASSERT_TRUE (first.start());
+    EXPECT_FALSE (second.start());
+    EXPECT_TRUE (events.contains ("TCP: cannot listen for beacons on 127.0.0.1:5645 (UDP)"));
+
+    DanteRole unitA (a, { "127.0.0.2", 5645, 5646 });
+    DanteRole unitB (b, { "127.0.0.2", 5645, 5646 });
+    ASSERT_TRUE (unitA.start());
+    EXPECT_FALSE (unitB.start());
+}
+
 TEST (TcpRedirectorRole, MessagesInPiecesWithGarbageStillReassemble)
 {
     juce::StreamingSocket listener;
