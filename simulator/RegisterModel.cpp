@@ -43,7 +43,7 @@ void RegisterModel::restoreFactoryState()
     bytes[reg::digitalIo] = 0;
     bytes[reg::routingFlags] = phonesPresent;
     writeClockStatus (true, false, 0);
-    writeRateCodes ((factoryClock >> 4) & 7);
+    writeMeasuredRates (true);
     restoreMixerAndOutputs();
 }
 
@@ -80,6 +80,7 @@ bool RegisterModel::applyHostWrite (int address, uint8_t value, uint32_t now)
             lockStep = 1;
             nextLockStep = now + lockStepMs;
             writeClockStatus (false, false, lockStep);
+            writeMeasuredRates (false);
         }
         return true;
     }
@@ -104,8 +105,7 @@ bool RegisterModel::advanceClock (uint32_t now)
     const int source = bytes[reg::clock] & 7;
     const bool lockable = ! namesNoSource (source);
     writeClockStatus (lockable, ! lockable, 0);
-    if (lockable)
-        writeRateCodes ((bytes[reg::clock] >> 4) & 7);
+    writeMeasuredRates (lockable);
     return true;
 }
 
@@ -116,14 +116,26 @@ void RegisterModel::writeClockStatus (bool locked, bool outOfRange, int progress
                        | ((progress & 0x0F) << 2));
 }
 
-void RegisterModel::writeRateCodes (int rateIndex)
+void RegisterModel::writeMeasuredRates (bool locked)
 {
-    // Five measured rates (Internal, Word Clock, Digital In, ADAT In, XBay): a studio running at
-    // one rate sees the same index on every input.
+    // Five measured rates: the current clock, Word Clock, Digital In, XBay, ADAT In. Nothing is
+    // plugged into the unit except what its clock source names (and a card in the bay), so the
+    // other inputs report no signal (code 7).
+    constexpr int noSignal = 7;
+    const int rate = (bytes[reg::clock] >> 4) & 7;
+    const int source = bytes[reg::clock] & 7;
+    const int slotOfSource = source == 4 ? 1 : source == 2 ? 2 : source == 0 ? 3 : source == 7 ? 4 : -1;
+
     int value = 0;
     for (int slot = 0; slot < 5; ++slot)
-        value |= (rateIndex & 7) << (3 * slot);
+    {
+        const bool present = locked && (slot == 0 || slot == slotOfSource || (slot == 3 && bytes[reg::xbayKind] != 0));
+        value |= (present ? rate : noSignal) << (3 * slot);
+    }
     bytes[reg::rateCodes] = (uint8_t) (value & 0xFF);
     bytes[reg::rateCodes + 1] = (uint8_t) (value >> 8);
+
+    auto& flags = bytes[reg::adapterFlags];
+    flags = (uint8_t) (locked && source == 7 ? (flags | opticalAdatBit) : (flags & ~opticalAdatBit));
 }
 } // namespace tavo::sim

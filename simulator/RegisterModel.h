@@ -47,7 +47,7 @@ public:
 
 private:
     void writeClockStatus (bool locked, bool outOfRange, int progress);
-    void writeRateCodes (int rateIndex);
+    void writeMeasuredRates (bool locked);
 
     std::array<uint8_t, reg::count> bytes {};
     IdentityOptions identity;

@@ -30,6 +30,7 @@ SimulatedDevice::SimulatedDevice (const Options& options)
     , streams (options.streamRate)
 {
     outbox.setFaults (options.faults, tavo::millisecondCounter());
+    std::copy_n (registers.data() + reg::adapterFlags, reportedStatus.size(), reportedStatus.begin());
 }
 
 void SimulatedDevice::setOutput (Output output)
@@ -124,6 +125,17 @@ void SimulatedDevice::sendBlock (int first, int count, uint32_t now)
     outbox.post (encodeAnswer (form, first, registers.data() + first, count), false, now);
 }
 
+void SimulatedDevice::reportStatusIfChanged (uint32_t now)
+{
+    // The lock status and measured rates have no block of their own in the stream: a change is
+    // sent as it happens, so the host's adapter panel follows the locking steps.
+    const auto* status = registers.data() + reg::adapterFlags;
+    if (std::equal (reportedStatus.begin(), reportedStatus.end(), status))
+        return;
+    std::copy (status, status + reportedStatus.size(), reportedStatus.begin());
+    sendBlock (reg::adapterFlags, (int) reportedStatus.size(), now);
+}
+
 void SimulatedDevice::pump()
 {
     const juce::ScopedLock sl (lock);
@@ -140,10 +152,10 @@ void SimulatedDevice::pumpLocked (uint32_t now)
         note ("device: dropping the connection (fault)");
     }
 
-    const bool statusChanged = registers.advanceClock (now);
+    registers.advanceClock (now);
     const auto mode = registers.hostMode();
-    if (statusChanged && StreamScheduler::modeSendsMeters (mode))
-        sendBlock (reg::adapterFlags, 4, now);
+    if (StreamScheduler::modeSendsMeters (mode))
+        reportStatusIfChanged (now);
 
     const auto due = streams.poll (mode, now);
     if (due.meters)

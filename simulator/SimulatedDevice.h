@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -89,6 +90,7 @@ private:
     void runCommand (const HostMessage& m, juce::String& summary);
     void sendBlock (int first, int count, uint32_t now);
     void pumpLocked (uint32_t now);
+    void reportStatusIfChanged (uint32_t now);
     void note (const juce::String& line);
 
     mutable juce::CriticalSection lock;
@@ -99,6 +101,7 @@ private:
     MessageFramer framer;
     WireRecord record;
     MessageListener listener;
+    std::array<uint8_t, 4> reportedStatus {}; // registers 124..127 as last sent
     bool connected = false, dropRequested = false;
     uint32_t connectedAt = 0;
 };

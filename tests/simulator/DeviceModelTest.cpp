@@ -141,8 +141,8 @@ TEST_F (SimulatedConverter, LeavesTheFactoryLikeARealUnit)
         { reg::model, 49, "model" },
         { reg::clock, 0x15, "Internal at 48 kHz" },
         { reg::adapterFlags, 0x01, "locked" },
-        { reg::rateCodes, 0x49, "measured 48 kHz everywhere (low byte)" },
-        { reg::rateCodes + 1, 0x12, "measured 48 kHz everywhere (high byte)" },
+        { reg::rateCodes, 0xF9, "measured 48 kHz on the current clock, nothing on the inputs (low byte)" },
+        { reg::rateCodes + 1, 0x7F, "(high byte)" },
         { reg::routingFlags, 0x04, "phones present" },
         { reg::hostMode, 0, "not streaming" },
         { reg::outVolume, 24, "output 0 at 0 dB" },
@@ -209,7 +209,7 @@ TEST_F (SimulatedConverter, LocksTheClockInStepsAfterAChange)
     }
     EXPECT_EQ (progress, (std::vector<int> { 1 << 2, 2 << 2, 3 << 2, 4 << 2, 0x01, 0x01, 0x01, 0x01 }));
     const int rates = device.getRegister (reg::rateCodes) | (device.getRegister (reg::rateCodes + 1) << 8);
-    EXPECT_EQ (rates, 3 | 3 << 3 | 3 << 6 | 3 << 9 | 3 << 12);
+    EXPECT_EQ (rates, 3 | 7 << 3 | 7 << 6 | 7 << 9 | 7 << 12); // 96 kHz; no signal on the inputs
 
     // The SynchroLock bit alone does not relock; a source that names nothing never locks.
     send (encodeShort (0, reg::clock, 0x3D, false));
@@ -217,6 +217,13 @@ TEST_F (SimulatedConverter, LocksTheClockInStepsAfterAChange)
     send (encodeShort (0, reg::clock, 0x31, false));
     run (1000, 50);
     EXPECT_EQ (device.getRegister (reg::adapterFlags), 0x02);
+
+    // Locked to ADAT In at 44.1 kHz: the optical input carries ADAT and shows the rate.
+    send (encodeShort (0, reg::clock, 0x07, false));
+    run (1000, 50);
+    EXPECT_EQ (device.getRegister (reg::adapterFlags), 0x81);
+    const int adatRates = device.getRegister (reg::rateCodes) | (device.getRegister (reg::rateCodes + 1) << 8);
+    EXPECT_EQ (adatRates, 0 | 7 << 3 | 7 << 6 | 7 << 9 | 0 << 12);
 }
 
 TEST_F (SimulatedConverter, RecordsTheWireForEndToEndChecks)

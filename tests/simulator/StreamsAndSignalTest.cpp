@@ -78,7 +78,7 @@ TEST_F (SimulatedStreams, ReportClockLockingWhileStreaming)
     for (auto& a : out.answers())
         if (a.first == reg::adapterFlags)
             flags.push_back (a.data[0]);
-    EXPECT_EQ (flags, (std::vector<int> { 2 << 2, 3 << 2, 4 << 2, 0x01 }));
+    EXPECT_EQ (flags, (std::vector<int> { 1 << 2, 2 << 2, 3 << 2, 4 << 2, 0x01 }));
 }
 
 /** All inputs silent except the ones a test turns up. */

@@ -2,6 +2,7 @@
 // Nothing here allocates; it runs on every timer tick and inside every wait.
 
 #include "devices/protocol/CSysExRegisters.h"
+#include "devices/protocol/RegisterMap.h"
 
 #include "app/log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
@@ -13,8 +14,8 @@ using namespace tavo::sysex;
 namespace
 {
 // Seven register bytes travel in eight data bytes, most significant bit first. Output byte k of a
-// group takes its top bits from data byte k and its low bits from data byte k + 1. The data bytes
-// are not masked to seven bits, so a stray high bit decodes the same way wherever it appears.
+// group takes its top bits from data byte k and its low bits from data byte k + 1. Data bytes are
+// used as received, not masked to seven bits.
 inline void unpackGroup (const uint8_t* d, uint8_t* out) noexcept
 {
     out[0] = (uint8_t) ((d[0] << 1) | (d[1] >> 6));
@@ -193,10 +194,9 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
     if ((watchedAddressA >= start && watchedAddressA < end) || (watchedAddressB >= start && watchedAddressB < end))
         changed = true;
 
-    // The device may report A5 in its reporting-mode register; the image keeps 0 instead.
-    constexpr int reportingModeRegister = 27;
-    if (reportingModeRegister >= start && reportingModeRegister < end && image[reportingModeRegister] == 0xA5)
-        image[reportingModeRegister] = 0;
+    // The device may report A5 in its host-mode register; the image keeps 0 instead.
+    if (REG_HOST_MODE >= start && REG_HOST_MODE < end && image[REG_HOST_MODE] == tavo::hostModeFromDevice)
+        image[REG_HOST_MODE] = 0;
 
     if (stored < n)
         return;

@@ -1,41 +1,59 @@
-#include "ScriptedDevice.h"
 #include "devices/links/usb/FakeUsbDriver.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/RegisterMap.h"
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
+#include "simulator/InProcessTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+using tavo::sim::InProcessTransport;
+using tavo::sim::SimulatedDevice;
+
 namespace
 {
-using Write = ScriptedDevice::Write;
+struct Write
+{
+    int address, value;
+};
 
-/** An opened device of the given identity; the identity reads and host-mode write are forgotten. */
+/** A device of the given identity opened against the simulator; what was heard while opening
+    is forgotten. */
 struct Opened
 {
-    Opened (int model, int xbay = 0, int board = 4, int major = 7)
+    explicit Opened (int model, int xbay = 0)
     {
-        scripted.registers[REG_MODEL] = (uint8_t) model;
-        scripted.registers[REG_FW_VERSION_HI] = (uint8_t) (board << 4);
-        scripted.registers[REG_FW_VERSION_LO] = (uint8_t) major;
-        scripted.registers[REG_XBAY_KIND] = (uint8_t) xbay;
-        scripted.registers[REG_CLOCK] = 0x15; // 48 kHz, Internal
-        scripted.registers[REG_TRIM] = 0x37;  // line-out +18dBu, line-in +24dBu
-        scripted.registers[550] = 0x0C;
-        scripted.registers[REG_RATE_CODES] = 0x8B; // 0x5E8B: codes 3, 1, 2, 7, 5 for inputs 0..4
-        scripted.registers[REG_RATE_CODES + 1] = 0x5E;
+        SimulatedDevice::Options options;
+        options.identity.model = model;
+        options.identity.xbayKind = xbay;
+        sim = std::make_unique<SimulatedDevice> (options);
+        sim->setRegister (REG_CLOCK, 0x15);       // 48 kHz, Internal
+        sim->setRegister (REG_TRIM, 0x37);        // line-out +18dBu, line-in +24dBu
+        sim->setRegister (550, 0x0C);
+        sim->setRegister (REG_RATE_CODES, 0x8B);  // 0x5E8B: codes 3, 1, 2, 7, 5 for inputs 0..4
+        sim->setRegister (REG_RATE_CODES + 1, 0x5E);
+        transport = std::make_unique<InProcessTransport> (link, *sim);
         opened = device.Open (&link, 0);
-        scripted.writes.clear();
-        scripted.reads.clear();
+        sim->getWireRecord().clear();
+    }
+
+    /** What the device heard since opening, and the summaries the writes should have given. */
+    std::string heard() const { return sim->getWireRecord().summaries().joinIntoString ("; ").toStdString(); }
+    std::string summariesOf (const std::vector<Write>& writes) const
+    {
+        juce::StringArray s;
+        for (const auto& w : writes)
+            s.add ("write " + juce::String (w.address) + " = " + juce::String (w.value) + (w.address > 255 && device.GetLongAddressing() ? " (long)" : ""));
+        return s.joinIntoString ("; ").toStdString();
     }
 
     tavo::ManualClock clock { 1000, 1 };
     tavo::ScopedMillisecondClock scopedClock { clock };
     InMemoryLink link { 1, CMidiInterface::interfaceMidi };
-    ScriptedDevice scripted { link };
+    std::unique_ptr<SimulatedDevice> sim;
+    std::unique_ptr<InProcessTransport> transport;
     CMidiDevice device;
     bool opened = false;
 };
@@ -82,7 +100,7 @@ TEST (CMidiDeviceOperations, EachOperationWritesItsRegisterOrNothing)
         Opened o (row.model);
         ASSERT_TRUE (o.opened) << row.description;
         EXPECT_EQ (row.operation (o.device), ! row.expected.empty()) << row.description << ": done, or refused";
-        EXPECT_EQ (o.scripted.writes, row.expected) << row.description;
+        EXPECT_EQ (o.heard(), o.summariesOf (row.expected)) << row.description;
         for (const auto& w : row.expected)
             EXPECT_EQ (o.device.GetRegister (w.address), w.value) << row.description << ": the image follows";
     }
@@ -92,23 +110,23 @@ TEST (CMidiDeviceOperations, TheXBayCardCanFixClockAndRate)
 {
     Opened o (49, tavo::xbayMadi);
     o.device.SetRegister (REG_XBAY_STATUS, 1); // as if the card had reported it
-    o.scripted.writes.clear();
+    o.sim->getWireRecord().clear();
     EXPECT_FALSE (o.device.SetClockSource (0));
     EXPECT_FALSE (o.device.SetSampleRate (1));
-    EXPECT_TRUE (o.scripted.writes.empty());
+    EXPECT_TRUE (o.heard().empty());
     EXPECT_EQ (o.device.GetClockSource(), 0);
     EXPECT_EQ (o.device.GetSampleRate(), 1);
 }
 
 TEST (CMidiDeviceOperations, ClockAndTrimReadBackAsIndices)
 {
-    Opened tavo (49);
-    EXPECT_EQ (tavo.device.GetClockSource(), 0);
-    EXPECT_EQ (tavo.device.GetSampleRate(), 1);
-    EXPECT_EQ (tavo.device.GetLineTrim (0), 0);
-    EXPECT_EQ (tavo.device.GetLineTrim (1), 3);
-    tavo.device.SetRegister (REG_CLOCK, 0x13);
-    EXPECT_EQ (tavo.device.GetClockSource(), 255) << "code 3 names no source";
+    Opened converter (49);
+    EXPECT_EQ (converter.device.GetClockSource(), 0);
+    EXPECT_EQ (converter.device.GetSampleRate(), 1);
+    EXPECT_EQ (converter.device.GetLineTrim (0), 0);
+    EXPECT_EQ (converter.device.GetLineTrim (1), 3);
+    converter.device.SetRegister (REG_CLOCK, 0x13);
+    EXPECT_EQ (converter.device.GetClockSource(), 255) << "code 3 names no source";
 
     Opened zenith (38);
     EXPECT_EQ (zenith.device.GetClockSource(), 255);
@@ -147,7 +165,7 @@ TEST (CMidiDeviceOperations, AUsbCardDeviceSetsItsRateThroughTheDriverOnly)
     EXPECT_EQ (driver.state().currentRate, 96000u);
 
     EXPECT_FALSE (o.device.SetClockSource (0)) << "the USB card owns the clock";
-    EXPECT_TRUE (o.scripted.writes.empty()) << "no register write for a USB-card device";
+    EXPECT_TRUE (o.heard().empty()) << "no register write for a USB-card device";
 }
 
 TEST (CMidiDeviceOperations, WithoutADriverAUsbCardDeviceReadsTheRegisterAndSetsNothing)
@@ -159,5 +177,5 @@ TEST (CMidiDeviceOperations, WithoutADriverAUsbCardDeviceReadsTheRegisterAndSets
     EXPECT_EQ (o.device.GetSampleRate(), 1);
     EXPECT_FALSE (o.device.SetSampleRate (3));
     EXPECT_EQ (o.device.GetRegister (REG_CLOCK), 0x15);
-    EXPECT_TRUE (o.scripted.writes.empty());
+    EXPECT_TRUE (o.heard().empty());
 }
