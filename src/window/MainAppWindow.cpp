@@ -53,8 +53,8 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
     timerCallback();
 
     if (application != nullptr && application->settingsStore != nullptr)
-        if (auto* properties = application->settingsStore->getProperties())
-            mainComponent->restorePaneState (*properties);
+        if (auto* settings = application->settingsStore->getProperties())
+            mainComponent->restorePaneState (*settings);
 
     lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xFF202020));
     lookAndFeel.setColour (juce::PopupMenu::textColourId, juce::Colour (0xFFFFFFFF));
@@ -201,12 +201,12 @@ void MainAppWindow::chooseScene (bool forSaving)
     sceneChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Scene" : "Open Scene",
                                                         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                                         "*.trs");
-    const int flags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                    | juce::FileBrowserComponent::warnAboutOverwriting)
                                 : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
     juce::Component::SafePointer<MainAppWindow> safeThis (this);
-    sceneChooser->launchAsync (flags, [safeThis, forSaving] (const juce::FileChooser& chooser)
+    sceneChooser->launchAsync (chooserFlags, [safeThis, forSaving] (const juce::FileChooser& chooser)
     {
         const auto file = chooser.getResult();
         if (safeThis == nullptr || file == juce::File())

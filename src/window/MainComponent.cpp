@@ -421,11 +421,11 @@ void MainComponent::updateLatency()
 }
 
 //==============================================================================
-void MainComponent::restorePaneState (juce::PropertySet& properties)
+void MainComponent::restorePaneState (juce::PropertySet& settings)
 {
-    int page = properties.getIntValue ("CurrentPage", currentPage);
-    showAdapter = properties.getBoolValue ("ShowAdapter", showAdapter);
-    showXBay = properties.getBoolValue ("ShowXBay", showXBay);
+    int page = settings.getIntValue ("CurrentPage", currentPage);
+    showAdapter = settings.getBoolValue ("ShowAdapter", showAdapter);
+    showXBay = settings.getBoolValue ("ShowXBay", showXBay);
     adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
     xbayButton->setToggleState (showXBay, juce::dontSendNotification);
 
@@ -435,19 +435,19 @@ void MainComponent::restorePaneState (juce::PropertySet& properties)
 
     for (int i = 0; i < juce::jmax (1, deviceCount); ++i)
     {
-        rtaPanels[(size_t) i]->restoreSettings (properties);
-        devicePanes[(size_t) i]->restoreLinkStates (properties);
+        rtaPanels[(size_t) i]->restoreSettings (settings);
+        devicePanes[(size_t) i]->restoreLinkStates (settings);
     }
 }
 
-void MainComponent::savePaneState (juce::PropertySet& properties)
+void MainComponent::savePaneState (juce::PropertySet& settings)
 {
-    properties.setValue ("CurrentPage", currentPage);
-    properties.setValue ("ShowAdapter", showAdapter);
-    properties.setValue ("ShowXBay", showXBay);
+    settings.setValue ("CurrentPage", currentPage);
+    settings.setValue ("ShowAdapter", showAdapter);
+    settings.setValue ("ShowXBay", showXBay);
     for (int i = 0; i < deviceCount; ++i)
     {
-        rtaPanels[(size_t) i]->saveSettings (properties);
-        devicePanes[(size_t) i]->saveLinkStates (properties);
+        rtaPanels[(size_t) i]->saveSettings (settings);
+        devicePanes[(size_t) i]->saveLinkStates (settings);
     }
 }

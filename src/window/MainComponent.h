@@ -31,8 +31,8 @@ public:
     /** 1 = analyser page, 2 = routing page. */
     void setPage (int page) override;
 
-    void restorePaneState (juce::PropertySet& properties);
-    void savePaneState (juce::PropertySet& properties);
+    void restorePaneState (juce::PropertySet& settings);
+    void savePaneState (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

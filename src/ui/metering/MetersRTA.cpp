@@ -18,20 +18,20 @@ void MetersRTA::timerCallback()
 {
 }
 
-void MetersRTA::restoreSettings (juce::PropertySet& properties)
+void MetersRTA::restoreSettings (juce::PropertySet& settings)
 {
-    scale = properties.getIntValue ("RTAScale", 3);
-    autoReset = properties.getIntValue ("RTAAutoReset", autoReset ? 1 : 0) != 0;
-    decayRate = properties.getIntValue ("RTADecayRate", 1);
+    scale = settings.getIntValue ("RTAScale", 3);
+    autoReset = settings.getIntValue ("RTAAutoReset", autoReset ? 1 : 0) != 0;
+    decayRate = settings.getIntValue ("RTADecayRate", 1);
     if (decayRate < 1 || decayRate > 3)
         decayRate = 1;
 }
 
-void MetersRTA::saveSettings (juce::PropertySet& properties) const
+void MetersRTA::saveSettings (juce::PropertySet& settings) const
 {
-    properties.setValue ("RTAScale", juce::String (scale));
-    properties.setValue ("RTAAutoReset", juce::String (autoReset ? 1 : 0));
-    properties.setValue ("RTADecayRate", juce::String (decayRate));
+    settings.setValue ("RTAScale", juce::String (scale));
+    settings.setValue ("RTAAutoReset", juce::String (autoReset ? 1 : 0));
+    settings.setValue ("RTADecayRate", juce::String (decayRate));
 }
 
 void MetersRTA::paint (juce::Graphics& g)

@@ -17,8 +17,8 @@ public:
     /** The refresh, called by the main component on every tick while this page shows. */
     void timerCallback() override;
 
-    void restoreSettings (juce::PropertySet& properties);
-    void saveSettings (juce::PropertySet& properties) const;
+    void restoreSettings (juce::PropertySet& settings);
+    void saveSettings (juce::PropertySet& settings) const;
 
     void paint (juce::Graphics& g) override;
 

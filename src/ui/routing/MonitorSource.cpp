@@ -1,5 +1,8 @@
 #include "ui/routing/MonitorSource.h"
 
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/RegisterAddresses.h"
 #include "platform/MillisecondClock.h"
 #include "ui/DevicePageOwner.h"
 
@@ -7,6 +10,8 @@ MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
     : owner (pageOwner), deviceIndex (index)
 {
     setOpaque (true);
+    for (auto& meter : meters)
+        addAndMakeVisible (meter);
     layout();
 }
 
@@ -19,6 +24,8 @@ void MonitorSource::layout()
 {
     const int adapter = owner.isAdapterShown() ? adapterWidth : 0;
     setSize (adapter + 28 * 48 + 3, pageHeight);
+    resized();
+    repaint();
 }
 
 void MonitorSource::refresh()
@@ -30,6 +37,29 @@ void MonitorSource::refresh()
         heldRateSelector = nullptr;
         rateSelectorHeldAt = 0;
     }
+
+    auto* device = getDevice();
+    if (device == nullptr)
+        return;
+
+    for (int c = 0; c < numMeters; ++c)
+    {
+        const auto address = tavo::meterAddress (c);
+        const auto low = device->GetRegister (address), high = device->GetRegister (address + 1);
+        meters[(size_t) c].setLevel (tavo::meterLevel (low, high));
+        meters[(size_t) c].setClip (tavo::meterClipped (high));
+    }
+}
+
+void MonitorSource::resized()
+{
+    // The level meters of every input and output channel, in two rows beside the adapter area.
+    const int left = (owner.isAdapterShown() ? adapterWidth : 0) + 20;
+    for (int c = 0; c < numMeters; ++c)
+    {
+        const int row = c / 32, column = c % 32;
+        meters[(size_t) c].setBounds (left + column * 28 + (column / 2) * 8, 40 + row * 210, 12, 150);
+    }
 }
 
 void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now)
@@ -38,19 +68,30 @@ void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
     rateSelectorHeldAt = now;
 }
 
-void MonitorSource::saveLinkStates (juce::PropertySet& properties) const
+void MonitorSource::saveLinkStates (juce::PropertySet& settings) const
 {
-    properties.setValue ("InputsLinkState", juce::String (inputsLinkState));
-    properties.setValue ("OutputsLinkState", juce::String (outputsLinkState));
+    settings.setValue ("InputsLinkState", juce::String (inputsLinkState));
+    settings.setValue ("OutputsLinkState", juce::String (outputsLinkState));
 }
 
-void MonitorSource::restoreLinkStates (juce::PropertySet& properties)
+void MonitorSource::restoreLinkStates (juce::PropertySet& settings)
 {
-    inputsLinkState = (juce::uint32) properties.getValue ("InputsLinkState", "-1").getLargeIntValue();
-    outputsLinkState = (juce::uint32) properties.getValue ("OutputsLinkState", "-1").getLargeIntValue();
+    inputsLinkState = (juce::uint32) settings.getValue ("InputsLinkState", "-1").getLargeIntValue();
+    outputsLinkState = (juce::uint32) settings.getValue ("OutputsLinkState", "-1").getLargeIntValue();
 }
 
 void MonitorSource::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff3f3f3f));
+
+    const int left = (owner.isAdapterShown() ? adapterWidth : 0) + 20;
+    g.setColour (juce::Colour (0xffaeaeae));
+    g.setFont (juce::Font (14.0f, juce::Font::bold));
+    g.drawText ("Inputs", left, 12, 200, 20, juce::Justification::centredLeft);
+    g.drawText ("Outputs", left, 222, 200, 20, juce::Justification::centredLeft);
+    for (int c = 0; c < numMeters; ++c)
+    {
+        const auto& m = meters[(size_t) c];
+        g.drawText (juce::String (c % 32 + 1), m.getX() - 8, m.getBottom() + 2, 28, 14, juce::Justification::centred);
+    }
 }

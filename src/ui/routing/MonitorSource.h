@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/metering/LevelMeter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 class CMidiDevice;
 class DevicePageOwner;
@@ -27,11 +31,14 @@ public:
     /** Holds the rate selector disabled until 2000 ms after the given time. */
     void holdRateSelector (juce::ComboBox& selector, juce::uint32 now);
 
-    void saveLinkStates (juce::PropertySet& properties) const;
-    void restoreLinkStates (juce::PropertySet& properties);
+    void saveLinkStates (juce::PropertySet& settings) const;
+    void restoreLinkStates (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;
 
+    void resized() override;
+
+    static constexpr int numMeters = 64; // 32 inputs, then 32 outputs
     static constexpr int adapterWidth = 218;
     static constexpr int pageHeight = 468;
 
@@ -40,5 +47,6 @@ private:
     const int deviceIndex;
     juce::ComboBox* heldRateSelector = nullptr;
     juce::uint32 rateSelectorHeldAt = 0;
+    std::array<LevelMeter, numMeters> meters;
     juce::uint32 inputsLinkState = 0xFFFFFFFF, outputsLinkState = 0xFFFFFFFF;
 };

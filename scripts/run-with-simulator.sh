@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts tavo-sim in its TCP/IP redirector role on 127.0.0.1 and Tavo Remote with a settings
+# folder of its own that enables only the TCP/IP link with that address. The user's own settings
+# are never read or changed. Stops the simulator when the application exits.
+#
+# Usage: scripts/run-with-simulator.sh <build-dir> [--screenshot FILE] [--home DIR] [-- tavo-sim options...]
+set -euo pipefail
+
+build=$1; shift
+screenshot=""; home=""; sim_opts=()
+while (($#)); do
+    case $1 in
+        --screenshot) screenshot=$2; shift 2 ;;
+        --home) home=$2; shift 2 ;;
+        --) shift; sim_opts=("$@"); break ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+done
+
+app="$build/src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote"
+sim="$build/simulator/tavo-sim"
+[[ -n $home ]] || home=$(mktemp -d /tmp/tavo-run-XXXXXX)
+mkdir -p "$home/config/Vark"
+settings="$home/config/Vark/TavoRemote.xml"
+if [[ ! -f $settings ]]; then
+    cat > "$settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="ValidConnections" val="16"/>
+  <VALUE name="TCPIPAddress" val="127.0.0.1"/>
+</PROPERTIES>
+XML
+fi
+log="$home/config/Vark/TavoRemote.log"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT INT TERM
+
+"$sim" --tcp 127.0.0.1 "${sim_opts[@]}" > "$home/tavo-sim.log" 2>&1 &
+pids+=($!)
+echo "tavo-sim: log in $home/tavo-sim.log"
+
+run_app() { HOME="$home" XDG_CONFIG_HOME="$home/config" "$app"; }
+
+if [[ -z $screenshot && -n "${DISPLAY:-}" ]]; then
+    run_app
+    exit 0
+fi
+
+# Without a display, or for a screenshot: a private Xvfb screen.
+if [[ -z $screenshot ]]; then
+    screenshot="$home/screenshot.png"
+    echo "No display: running under Xvfb and saving a screenshot."
+fi
+display=:$((100 + RANDOM % 800))
+Xvfb "$display" -screen 0 1280x860x24 -nolisten tcp > /dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+sleep 1
+run_app > "$home/app.log" 2>&1 &
+pids+=($!)
+
+# Wait until the device is shown, then give the meters a moment to stream.
+for _ in $(seq 1 100); do
+    grep -q "Found nDevice" "$log" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 2
+import -display "$display" -window root "$screenshot"
+echo "Screenshot saved to $screenshot"

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""End-to-end test: the built Tavo Remote under Xvfb against tavo-sim over TCP/IP on loopback.
+
+Checks through the simulator's record of the wire, the program log and the settings file:
+discovery, the log's welcome and discovery lines, staying connected while meters stream (the
+window repaints), a sample-rate change made with the mouse reaching the device, a silent device
+being dropped and found again, and a normal exit that says goodbye to the device and saves.
+Every process it starts is stopped, whatever happens."""
+
+import argparse
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="ValidConnections" val="16"/>
+  <VALUE name="TCPIPAddress" val="127.0.0.1"/>
+</PROPERTIES>
+"""
+
+DISCOVERY = ["read 1..31", "write 27 = 0", "read 32..127", "read 256..511 (long)",
+             "read 512..575 (long)", "read 1024..2047 (long)", "write 27 = 6"]
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+class Session:
+    def __init__(self, app, sim, home):
+        self.app, self.sim, self.home = app, sim, home
+        self.config = os.path.join(home, "config")
+        self.vark = os.path.join(self.config, "Vark")
+        self.log = os.path.join(self.vark, "TavoRemote.log")
+        self.settings = os.path.join(self.vark, "TavoRemote.xml")
+        self.wire = os.path.join(home, "wire.txt")
+        self.display = ":%d" % random.randint(200, 900)
+        self.procs = {}
+
+    def env(self):
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config, DISPLAY=self.display)
+        return env
+
+    def start(self, name, args, **kw):
+        out = open(os.path.join(self.home, name + ".out"), "w")
+        self.procs[name] = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=self.env(), **kw)
+        return self.procs[name]
+
+    def stop_all(self):
+        for p in self.procs.values():
+            if p.poll() is None:
+                try:
+                    p.send_signal(signal.SIGCONT)
+                except ProcessLookupError:
+                    pass
+                p.kill()
+        for p in self.procs.values():
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=10).stdout
+
+    def screenshot(self, name):
+        path = os.path.join(self.home, name)
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=20)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def wire_lines(self):
+        return [line.split("\t", 1)[1].strip() for line in read(self.wire).splitlines() if "\t" in line]
+
+
+def run(args):
+    home = tempfile.mkdtemp(prefix="tavo-e2e-")
+    s = Session(args.app, args.sim, home)
+    os.makedirs(s.vark)
+    with open(s.settings, "w") as f:
+        f.write(SETTINGS)
+    try:
+        s.start("xvfb", ["Xvfb", s.display, "-screen", "0", "1280x860x24", "-nolisten", "tcp"])
+        wait_for("the X server", lambda: os.path.exists("/tmp/.X11-unix/X" + s.display[1:]), 10)
+        sim = s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
+        app = s.start("app", [s.app])
+
+        # 1, 2: discovery on the wire and in the log
+        wait_for("the device to be found", lambda: "Found nDevice [0] DeviceID [31]" in read(s.log), 30)
+        wait_for("the discovery sequence", lambda: s.wire_lines()[:len(DISCOVERY)] == DISCOVERY, 10)
+        log = read(s.log)
+        if "Tavo Remote 1.0.26 Build date: " not in log:
+            raise Failure("welcome text missing from the log")
+        print("discovery: ok")
+
+        # 3: connected while meters stream, the window repainting
+        time.sleep(3)
+        first = s.screenshot("first.png")
+        time.sleep(1)
+        second = s.screenshot("second.png")
+        if first == second:
+            raise Failure("the window did not repaint while meters streamed")
+        if "Removing device" in read(s.log):
+            raise Failure("the device was dropped while streaming")
+        print("streaming: ok")
+
+        # 4: choose another sample rate in the toolbar's selector with the mouse and keyboard
+        window = s.xdotool("search", "--name", "^Tavo Remote$").split()
+        if not window:
+            raise Failure("main window not found")
+        geometry = s.xdotool("getwindowgeometry", "--shell", window[0])
+        pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+        x, y = int(pos["X"]) + args.rate_x, int(pos["Y"]) + args.rate_y
+        before = len(s.wire_lines())
+        s.xdotool("mousemove", str(x), str(y), "click", "1")
+        time.sleep(1)
+        s.xdotool("key", "Down")
+        time.sleep(0.3)
+        s.xdotool("key", "Return")
+        wait_for("a write of register 3", lambda: any(l.startswith("write 3 = ") for l in s.wire_lines()[before:]), 10)
+        print("rate change: ok")
+
+        # 5: the device goes silent, is dropped, and is found again
+        found_before = read(s.log).count("Found nDevice")
+        sim.send_signal(signal.SIGSTOP)
+        wait_for("the silence line", lambda: ">>> Service: No message from device for 3 seconds! <<<" in read(s.log), 15)
+        wait_for("the drop line", lambda: ">>> Service Failed: Removing device [0] from list <<<" in read(s.log), 5)
+        sim.send_signal(signal.SIGCONT)
+        wait_for("the device to be found again", lambda: read(s.log).count("Found nDevice") > found_before, 30)
+        print("silence and rediscovery: ok")
+
+        # 6: a normal exit
+        time.sleep(1)
+        before = len(s.wire_lines())
+        app.send_signal(signal.SIGINT)
+        code = app.wait(timeout=20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        wait_for("the goodbye on the wire",
+                 lambda: "command 2" in s.wire_lines()[before:] and "write 27 = 0" in s.wire_lines()[before:], 5)
+        saved = read(s.settings)
+        for key in ['name="ValidConnections" val="16"', 'name="TCPIPAddress" val="127.0.0.1"',
+                    'name="Connection0_DeviceID" val="49"', 'name="WindowPosition"']:
+            if key not in saved:
+                raise Failure("settings file lacks " + key)
+        print("exit: ok")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure)
+        for name in ("TavoRemote.log",):
+            print("---", name, "---\n" + read(os.path.join(s.vark, name))[-3000:])
+        print("--- wire (last lines) ---\n" + "\n".join(read(s.wire).splitlines()[-30:]))
+        for name in s.procs:
+            print("---", name, "output ---\n" + read(os.path.join(home, name + ".out"))[-2000:])
+        return 1
+    finally:
+        s.stop_all()
+        if not args.keep:
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the session folder")
+    # The rate selector's place inside the window: the toolbar is the first row of the content.
+    parser.add_argument("--rate-x", type=int, default=128)
+    parser.add_argument("--rate-y", type=int, default=41)
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
