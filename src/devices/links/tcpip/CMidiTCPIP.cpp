@@ -23,6 +23,13 @@ CMidiTCPIP::CMidiTCPIP (const juce::String& address) : fixedAddress (address.tri
 
 CMidiTCPIP::~CMidiTCPIP()
 {
+    closeConnection();
+}
+
+void CMidiTCPIP::closeConnection()
+{
+    if (connection != nullptr && connection->isConnected())
+        tavo::finishSending (connection->getRawSocketHandle(), 200);
     connection.reset();
 }
 
@@ -56,7 +63,7 @@ bool CMidiTCPIP::Start (uint16_t)
 
 bool CMidiTCPIP::Stop (uint16_t)
 {
-    connection.reset();
+    closeConnection();
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     Destination chooseDestination() const;
     bool attemptConnection();
     bool adopt (std::unique_ptr<juce::StreamingSocket> peer, const Destination& destination);
+    void closeConnection();
 
     uint16_t connectionCount = 0;
     std::unique_ptr<juce::StreamingSocket> connection;

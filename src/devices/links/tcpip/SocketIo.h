@@ -18,3 +18,12 @@ int receiveNow (int handle, void* buffer, int capacity);
     instead of raising SIGPIPE. */
 bool sendAll (int handle, const void* bytes, int length);
 } // namespace tavo
+
+namespace tavo
+{
+/** Ends our side of a TCP connection so that what was sent last still reaches the peer: stops
+    sending (FIN) and discards whatever the peer is still streaming, for at most maxWaitMs.
+    Closing a socket that holds unread data would reset the connection instead, and the peer
+    could lose our final messages. The caller closes the handle afterwards. */
+void finishSending (int handle, int maxWaitMs);
+} // namespace tavo

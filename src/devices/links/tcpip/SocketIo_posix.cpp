@@ -1,5 +1,7 @@
 #include "devices/links/tcpip/SocketIo.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -46,5 +48,29 @@ bool sendAll (int handle, const void* bytes, int length)
         length -= (int) sent;
     }
     return true;
+}
+} // namespace tavo
+
+namespace tavo
+{
+void finishSending (int handle, int maxWaitMs)
+{
+    if (handle < 0)
+        return;
+
+    ::shutdown (handle, SHUT_WR);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) maxWaitMs;
+    char discard[4096];
+    while ((juce::int32) (deadline - juce::Time::getMillisecondCounter()) > 0)
+    {
+        const auto n = ::recv (handle, discard, sizeof (discard), MSG_DONTWAIT);
+        if (n == 0)
+            return; // the peer has closed too
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        if (n < 0)
+            juce::Thread::sleep (1);
+    }
 }
 } // namespace tavo
