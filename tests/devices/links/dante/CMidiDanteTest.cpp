@@ -1,6 +1,9 @@
 #include "devices/links/dante/CMidiDante.h"
-#include "devices/protocol/CMidiDevice.h"
 #include "devices/links/dante/DnsSdLibrary.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/RegisterMap.h"
+#include "simulator/DanteRole.h"
+#include "simulator/SimulatedDevice.h"
 
 #include "SimulatedDanteDevice.h"
 #include "platform/MillisecondClock.h"
@@ -124,6 +127,30 @@ TEST_F (DanteLink, FindsTheMakersDevicesSortedByNameAndServesEachAtItsAddress)
     int n = 0;
     uint8_t buffer[8];
     EXPECT_FALSE (link.Read (1, buffer, 8, n)) << "a stopped connection has no queue";
+}
+
+TEST_F (DanteLink, OpensSimulatedTavosFoundOnTheNetwork)
+{
+    dnssd.addService ("Tavo B", "Vark", "tavo-b.local.", "127.0.0.3");
+    dnssd.addService ("Tavo A", "Vark", "tavo-a.local.", "127.0.0.2");
+    tavo::sim::SimulatedDevice unitA, unitB;
+    tavo::sim::DanteRole roleA (unitA, {"127.0.0.2", 5645, 5646}), roleB (unitB, {"127.0.0.3", 5645, 5646});
+    ASSERT_TRUE (roleA.start() && roleB.start());
+    unitA.setRegister (REG_SERIAL_2, 0x17); // tells A from B
+    unitB.setRegister (REG_SERIAL_2, 0x42);
+
+    CMidiDante link;
+    ASSERT_EQ (link.GetNumberOfConnections(), 2);
+
+    // The register exchange runs over real sockets and threads: from here on time is real.
+    tavo::setMillisecondClock (nullptr);
+    CMidiDevice a, b;
+    ASSERT_TRUE (a.Open (&link, 0));
+    ASSERT_TRUE (b.Open (&link, 1));
+    EXPECT_EQ (a.GetModel(), tavo::modelTavo);
+    EXPECT_EQ (a.GetRegister (REG_SERIAL_2), 0x17);
+    EXPECT_EQ (b.GetRegister (REG_SERIAL_2), 0x42);
+    EXPECT_EQ (roleA.getHostAddress(), "127.0.0.1");
 }
 
 TEST_F (DanteLink, ExcludedNamesAreBrowsedButYieldNoConnectionAndTheListHoldsSixteen)
