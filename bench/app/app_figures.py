@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Figures of the whole application: Tavo Remote under Xvfb against tavo-sim over TCP/IP on
+loopback, streaming meters at 30 blocks per second, on the routing page.
+
+Reports the time from start until the device has been found and its page is being refreshed,
+the application's CPU use over a measuring window (share of one core) and its resident memory.
+Run by hand:  python3 bench/app/app_figures.py --build build [--seconds 30]"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import time
+
+SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="ValidConnections" val="16"/>
+  <VALUE name="TCPIPAddress" val="127.0.0.1"/>
+</PROPERTIES>
+"""
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=float, default=30.0)
+    args = parser.parse_args()
+
+    app = os.path.join(args.build, "src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote")
+    sim = os.path.join(args.build, "simulator/tavo-sim")
+    home = tempfile.mkdtemp(prefix="tavo-figures-")
+    vark = os.path.join(home, "config", "Vark")
+    os.makedirs(vark)
+    with open(os.path.join(vark, "TavoRemote.xml"), "w") as f:
+        f.write(SETTINGS)
+    log = os.path.join(vark, "TavoRemote.log")
+    display = ":%d" % random.randint(200, 900)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), DISPLAY=display)
+    procs = []
+    try:
+        procs.append(subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x860x24", "-nolisten", "tcp"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        while not os.path.exists("/tmp/.X11-unix/X" + display[1:]):
+            time.sleep(0.05)
+        procs.append(subprocess.Popen([sim, "--tcp", "127.0.0.1", "--rate", "30"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        start = time.monotonic()
+        proc = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(proc)
+        found = None
+        while time.monotonic() - start < 30:
+            if os.path.exists(log) and "Found nDevice" in open(log, errors="replace").read():
+                found = time.monotonic() - start
+                break
+            time.sleep(0.01)
+        if found is None:
+            print("the device was not found within 30 s")
+            return 1
+        time.sleep(2)  # let start-up work settle before measuring
+        cpu0, t0 = cpu_seconds(proc.pid), time.monotonic()
+        time.sleep(args.seconds)
+        cpu1, t1 = cpu_seconds(proc.pid), time.monotonic()
+        print("device shown after start: %.2f s" % found)
+        print("CPU over %.0f s: %.1f %% of one core" % (t1 - t0, 100.0 * (cpu1 - cpu0) / (t1 - t0)))
+        print("resident memory: %.0f MB" % resident_mb(proc.pid))
+        return 0
+    finally:
+        for p in reversed(procs):
+            p.terminate()
+        for p in procs:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
