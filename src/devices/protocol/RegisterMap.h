@@ -193,7 +193,7 @@ namespace detail
             bool covered = isCoveredBy (r, identityBlock) || isCoveredBy (r, statusBlock);
             for (auto b : mixerBlocks)
                 covered = covered || isCoveredBy (r, b);
-            const bool sentByDevice = (r.first >= REG_METERS && r.last < 256) || (r.first >= REG_METERS_B && r.last < 760);
+            const bool sentByDevice = (r.first >= REG_METERS && r.last < 256) || (r.first >= REG_METERS_B && r.last < rtaRightBandsStart + 2 * numRtaBands);
             if (! covered && ! sentByDevice)
                 return false;
         }

@@ -40,9 +40,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 
 TestRedirector::TestRedirector (juce::String ip) : address (std::move (ip))
 {
-    udp = ::socket (AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt (udp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+    udp = ::socket (AF_INET, SOCK_DGRAM, 0); // no address reuse: a port someone else holds is refused
     auto local = endpoint (address, 5645);
     if (::bind (udp, (sockaddr*) &local, sizeof (local)) != 0)
     {
