@@ -41,6 +41,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--no-opengl", action="store_true", help="paint in software (UseOpenGL 0)")
     args = parser.parse_args()
 
     app = os.path.join(args.build, "src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote")
@@ -49,7 +50,10 @@ def main():
     vark = os.path.join(home, "config", "Vark")
     os.makedirs(vark)
     with open(os.path.join(vark, "TavoRemote.xml"), "w") as f:
-        f.write(SETTINGS)
+        settings = SETTINGS
+        if args.no_opengl:
+            settings = settings.replace("</PROPERTIES>", '  <VALUE name="UseOpenGL" val="0"/>\n</PROPERTIES>')
+        f.write(settings)
     log = os.path.join(vark, "TavoRemote.log")
     display = ":%d" % random.randint(200, 900)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), DISPLAY=display)
