@@ -64,6 +64,10 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
     setColour (juce::DocumentWindow::textColourId, juce::Colour (0xFFFFFFFF));
 
     commandManager->registerAllCommandsForTarget (this);
+    // The window is the only command target. Without this the manager looks for it through the
+    // keyboard focus, and finds nothing while the window is not the active one (the menu button
+    // then does nothing and menu items show no ticks).
+    commandManager->setFirstCommandTarget (this);
     addKeyListener (commandManager->getKeyMappings());
 
     setOpaque (true);
@@ -202,8 +206,8 @@ void MainAppWindow::chooseScene (bool forSaving)
                                                         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                                         "*.trs");
     const int chooserFlags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::warnAboutOverwriting)
-                                : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+                                          | juce::FileBrowserComponent::warnAboutOverwriting)
+                                       : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
     juce::Component::SafePointer<MainAppWindow> safeThis (this);
     sceneChooser->launchAsync (chooserFlags, [safeThis, forSaving] (const juce::FileChooser& chooser)
