@@ -1,0 +1,258 @@
+#include "WindowFixture.h"
+
+#include "platform/SystemRestart.h"
+#include "window/CommandIds.h"
+#include "window/HardwareCommands.h"
+
+using simlinks::heard;
+namespace ids = CommandIds;
+
+namespace
+{
+struct FakeRestart : public tavo::SystemRestart
+{
+    int calls = 0;
+    bool restart() override
+    {
+        ++calls;
+        return true;
+    }
+};
+
+bool ticked (MainAppWindow& window, juce::CommandID id)
+{
+    juce::ApplicationCommandInfo info (id);
+    window.getCommandInfo (id, info);
+    return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+}
+
+/** The commands among the ids that show a tick. */
+std::vector<juce::CommandID> tickedAmong (MainAppWindow& window, juce::CommandID first, int count)
+{
+    std::vector<juce::CommandID> out;
+    for (int k = 0; k < count; ++k)
+        if (ticked (window, first + k))
+            out.push_back (first + k);
+    return out;
+}
+
+void invoke (MainAppWindow& window, juce::CommandID id)
+{
+    ASSERT_TRUE (window.getCommandManager().invokeDirectly (id, false)) << std::hex << id;
+}
+} // namespace
+
+TEST_F (WindowFixture, EveryCommandIsRegisteredWithItsTextsAndKeysInTableOrder)
+{
+    openWindow();
+
+    juce::Array<juce::CommandID> all;
+    window->getAllCommands (all);
+    ASSERT_EQ (all.size(), 55);
+    EXPECT_EQ (all.getFirst(), 0x200000);
+    EXPECT_EQ (all.getLast(), 0x1001) << "quit comes last";
+    for (int i = 1; i < all.size() - 1; ++i)
+        EXPECT_LT (all[i - 1], all[i]) << "position " << i;
+
+    struct Row
+    {
+        juce::CommandID id;
+        const char* name;
+        const char* description;
+        juce::KeyPress key;
+    };
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const Row rows[] = {
+        { 0x1001, "Exit", "", juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0) },
+        { 0x200000, "Main Menu", "", {} },
+        { 0x200010, "Connection...", "Edit the connection settings.", {} },
+        { 0x200011, "Restore Defaults", "Restores all controls to factory default settings.", juce::KeyPress ('r', ctrl, 0) },
+        { 0x200012, "Open Scene...", "Open Scene", juce::KeyPress ('o', ctrl, 0) },
+        { 0x200013, "Save Scene...", "Save Scene", juce::KeyPress ('s', ctrl, 0) },
+        { 0x200014, "Always on top", "", {} },
+        { 0x200015, "About...", "", {} },
+        { 0x200020, "Auto", "Tavo Remote will automatically set the zoom based on the system display settings.", {} },
+        { 0x200022, "66%", "Reduce Tavo Remote window to 66% of normal size.", {} },
+        { 0x200024, "100%", "Set Tavo Remote window to normal size.", {} },
+        { 0x200029, "300%", "Enlarge Tavo Remote window to 300% of normal size.", {} },
+        { 0x200040, "32", "", {} },
+        { 0x200048, "8192", "", {} },
+        { 0x200050, "Auto", "", {} },
+        { 0x200056, "64", "", {} },
+        { 0x200060, "Adapter Settings...", "", {} },
+        { 0x200070, "Show PCIe DMA Completion Latency", "", {} },
+        { 0x200075, "Group A enable", "", {} },
+        { 0x200076, "Group A+B enable", "", {} },
+        { 0x200080, "Minimum Phase", "", {} },
+        { 0x200083, "Linear Phase - Fast Rolloff - Low Ripple", "", {} },
+        { 0x200097, "Minimum Phase - Slow Rolloff - Low Dispersion", "", {} },
+        { 0x200100, "Check for Updates", "Checks the Varkworks web site for a new version of Tavo Remote", {} },
+    };
+
+    auto& manager = window->getCommandManager();
+    for (const auto& r : rows)
+    {
+        const auto* info = manager.getCommandForID (r.id);
+        ASSERT_NE (info, nullptr) << std::hex << r.id;
+        EXPECT_EQ (info->shortName, r.name) << std::hex << r.id;
+        EXPECT_EQ (info->description, r.description) << std::hex << r.id;
+        EXPECT_EQ (info->categoryName, "General") << std::hex << r.id;
+        EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << r.id;
+        const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand (r.id);
+        if (r.key.isValid())
+            EXPECT_EQ (keys, juce::Array<juce::KeyPress> ({ r.key })) << std::hex << r.id;
+        else
+            EXPECT_TRUE (keys.isEmpty()) << std::hex << r.id;
+    }
+}
+
+TEST_F (WindowFixture, ZoomAlwaysOnTopAndLatencyTicksFollowTheirSettings)
+{
+    openWindow();
+
+    struct Case
+    {
+        float zoom;
+        std::vector<juce::CommandID> ticked;
+    };
+    const Case cases[] = { { -1.0f, { 0x200020 } }, { 0.6666f, { 0x200022 } }, { 0.67f, {} }, { 1.5f, { 0x200026 } }, { 3.0f, { 0x200029 } } };
+    for (const auto& c : cases)
+    {
+        app.zoom = c.zoom;
+        EXPECT_EQ (tickedAmong (*window, ids::zoomFirst, ids::numZoomItems), c.ticked) << "zoom " << c.zoom;
+    }
+
+    EXPECT_FALSE (ticked (*window, ids::alwaysOnTop));
+    invoke (*window, ids::alwaysOnTop);
+    EXPECT_TRUE (app.alwaysOnTop);
+    EXPECT_TRUE (ticked (*window, ids::alwaysOnTop));
+    invoke (*window, ids::alwaysOnTop);
+    EXPECT_FALSE (app.alwaysOnTop);
+
+    EXPECT_FALSE (ticked (*window, ids::showLatency));
+    invoke (*window, ids::showLatency);
+    EXPECT_TRUE (main->showLatency);
+    EXPECT_TRUE (ticked (*window, ids::showLatency));
+    invoke (*window, ids::showLatency);
+    EXPECT_FALSE (main->showLatency);
+
+    invoke (*window, ids::zoomFirst + 6);
+    EXPECT_EQ (app.zoom, 1.5f);
+
+    app.ignoreAppUpdate = app.ignoreDrvUpdate = true;
+    invoke (*window, ids::checkForUpdates);
+    EXPECT_FALSE (app.ignoreAppUpdate);
+    EXPECT_FALSE (app.ignoreDrvUpdate);
+    EXPECT_TRUE (app.updateCheckRequested);
+}
+
+TEST_F (WindowFixture, GroupAndFilterTicksReadTheirRegisters)
+{
+    pendingLinks->midiPorts = { &makeDevice() };
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+
+    struct Case
+    {
+        int groups;
+        bool a, ab;
+    };
+    for (auto c : { Case { 0, false, false }, Case { 1, true, false }, Case { 2, false, true }, Case { 3, false, true }, Case { 0xFD, true, false } })
+    {
+        device (0)->SetRegister (HardwareCommands::groupRegister, (juce::uint8) c.groups);
+        EXPECT_EQ (ticked (*window, ids::groupA), c.a) << "register 551 = " << c.groups;
+        EXPECT_EQ (ticked (*window, ids::groupAB), c.ab) << "register 551 = " << c.groups;
+    }
+
+    device (0)->SetRegister (HardwareCommands::filterRegister, 0xC0 | (3 << 3) | 5);
+    EXPECT_EQ (tickedAmong (*window, ids::adcFilterFirst, ids::numFilters), std::vector<juce::CommandID> { ids::adcFilterFirst + 5 });
+    EXPECT_EQ (tickedAmong (*window, ids::dacFilterFirst, ids::numFilters), std::vector<juce::CommandID> { ids::dacFilterFirst + 3 });
+    EXPECT_TRUE (tickedAmong (*window, ids::asioBufferFirst, ids::numAsioBufferSizes).empty()) << "not on the PCIe link";
+    EXPECT_TRUE (tickedAmong (*window, ids::payloadFirst, ids::numPayloadSizes).empty());
+}
+
+TEST_F (WindowFixture, GroupAndFilterCommandsWriteTheirRegisters)
+{
+    auto& simulatedDevice = makeDevice();
+    pendingLinks->midiPorts = { &simulatedDevice };
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+
+    struct Case
+    {
+        juce::CommandID command;
+        int before, written;
+    };
+    const Case cases[] = {
+        { ids::groupA, 0, 1 },          { ids::groupA, 1, 0 },          { ids::groupA, 2, 1 },
+        { ids::groupA, 0xF1, 0xF0 },    { ids::groupAB, 3, 1 },         { ids::groupAB, 2, 0 },
+        { ids::groupAB, 0, 3 },         { ids::groupAB, 0x81, 0x83 },
+        { ids::adcFilterFirst + 1, 0xC0 | (2 << 3) | 5, (2 << 3) | 1 },
+        { ids::dacFilterFirst + 7, 0xC0 | (2 << 3) | 5, (7 << 3) | 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int address = c.command == ids::groupA || c.command == ids::groupAB ? HardwareCommands::groupRegister
+                                                                                   : HardwareCommands::filterRegister;
+        device (0)->SetRegister (address, (juce::uint8) c.before);
+        simulatedDevice.getWireRecord().clear();
+
+        invoke (*window, c.command);
+
+        const auto where = "command " + juce::String::toHexString (c.command) + " on " + juce::String (c.before);
+        EXPECT_EQ (heard (simulatedDevice), juce::StringArray ("write " + juce::String (address) + " = " + juce::String (c.written)))
+            << where;
+        EXPECT_EQ (device (0)->GetRegister (address), c.written) << where;
+    }
+}
+
+TEST_F (WindowFixture, WithoutADeviceTheHardwareCommandsDoNothing)
+{
+    openWindow();
+    ASSERT_EQ (device (0), nullptr);
+
+    for (juce::CommandID id : { (juce::CommandID) ids::groupA, (juce::CommandID) ids::groupAB, (juce::CommandID) ids::adcFilterFirst,
+                                (juce::CommandID) ids::dacFilterFirst + 7, (juce::CommandID) ids::asioBufferFirst,
+                                (juce::CommandID) ids::payloadFirst + 6, (juce::CommandID) ids::restoreDefaults })
+    {
+        invoke (*window, id);
+        EXPECT_FALSE (ticked (*window, id)) << std::hex << id;
+    }
+}
+
+TEST_F (WindowFixture, RestoreDefaultsSendsCommandOneAndReadsTheFourBlocksBackFromEveryDevice)
+{
+    auto& first = makeDevice();
+    auto& second = makeDevice();
+    pendingLinks->midiPorts = { &first, &second };
+    openWindow();
+    ASSERT_EQ (main->deviceCount, 2);
+
+    invoke (*window, ids::restoreDefaults);
+
+    for (auto* d : { &first, &second })
+        EXPECT_EQ (heard (*d), juce::StringArray ({ "command 1", "read 0..127", "read 256..511", "read 512..575", "read 1024..2047" }));
+}
+
+TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
+{
+    openWindow();
+    FakeRestart restart;
+    window->setSystemRestart (&restart);
+
+    for (int result : { 0, 1, 2, 4, -1 })
+        window->handleAdapterSettingsResult (result);
+    EXPECT_EQ (restart.calls, 0);
+
+    // No other command restarts anything (the ones that open a modal box or quit are left out).
+    juce::Array<juce::CommandID> all;
+    window->getAllCommands (all);
+    for (auto id : all)
+        if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::exitApp)
+            invoke (*window, id);
+    EXPECT_EQ (restart.calls, 0);
+
+    window->handleAdapterSettingsResult (3);
+    EXPECT_EQ (restart.calls, 1);
+}

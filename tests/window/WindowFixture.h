@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/TavoRemoteApplication.h"
+#include "devices/links/pcie/CMidiHal.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "platform/MillisecondClock.h"
+#include "platform/Notifier.h"
+#include "simulator/XkMixerCardChannel.h"
+#include "support/SimulatedLinks.h"
+#include "window/MainAppWindow.h"
+#include "window/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+/** The main window of an application object (no message loop), its links leading to simulated
+    converters: MIDI-port, Dante and TCP/IP links in memory, and a PCIe/Thunderbolt link on a
+    virtual mixer driver whose cards carry simulated converters. */
+class WindowFixture : public ::testing::Test
+{
+protected:
+    using Identity = tavo::sim::IdentityOptions;
+
+    WindowFixture()
+    {
+        app.useOpenGL = false;
+        app.validConnections = CMidiConnections::midiPortsBit;
+    }
+
+    ~WindowFixture() override
+    {
+        app.mainWindow.reset();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+
+    static Identity identity (int board, int firmwareMajor, int xbayKind = 0)
+    {
+        Identity id;
+        id.boardRevision = board;
+        id.firmwareMajor = firmwareMajor;
+        id.xbayKind = xbayKind;
+        return id;
+    }
+
+    tavo::sim::SimulatedDevice& makeDevice (const Identity& id = {})
+    {
+        tavo::sim::SimulatedDevice::Options options;
+        options.identity = id;
+        simulated.push_back (std::make_unique<tavo::sim::SimulatedDevice> (options));
+        return *simulated.back();
+    }
+
+    /** Puts a converter behind card `card` of the virtual driver, of the given card kind. */
+    tavo::sim::SimulatedDevice& makePcieDevice (int card, juce::uint16 kind, const Identity& id = {})
+    {
+        auto& device = makeDevice (id);
+        driver.addCard (card, kind);
+        driver.setMidiChannel (card, std::make_shared<tavo::sim::XkMixerCardChannel> (device));
+        pendingLinks->makePcie = [this] (const std::vector<uint16_t>& ids) { return std::make_unique<CMidiHal> (ids, driver); };
+        app.validConnections |= CMidiConnections::pcieBit;
+        return device;
+    }
+
+    /** Builds the window as the application does; the links come from pendingLinks. */
+    MainAppWindow& openWindow()
+    {
+        links = pendingLinks.get();
+        new MainAppWindow ("Tavo Remote", std::move (pendingLinks)); // registers itself with the application
+        window = app.getMainWindow();
+        main = window->getMainComponent();
+        for (auto& d : simulated)
+            d->getWireRecord().clear();
+        return *window;
+    }
+
+    /** n ticks of the window's 16 ms timer, the devices' time moving with them. */
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            clock.advance (16);
+            links->pump();
+            window->timerCallback();
+        }
+    }
+
+    /** A refresh of the main component; refreshes closer than 2 ms together are dropped. */
+    void refreshNow()
+    {
+        juce::Thread::sleep (3);
+        main->refresh();
+    }
+
+    CMidiDevice* device (int i) const { return window->getDeviceManager().getActiveDevice (i); }
+
+    tavo::RecordingNotifier boxes;
+    tavo::ScopedNotifier scopedBoxes { boxes };
+    tavo::ManualClock clock { 100000, 1 };
+    tavo::ScopedMillisecondClock installedClock { clock };
+    std::vector<std::unique_ptr<tavo::sim::SimulatedDevice>> simulated;
+    tavo::VirtualXkMixer driver; // its cards' channels use the simulated devices
+    std::unique_ptr<simlinks::SimulatedLinkFactory> pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+    simlinks::SimulatedLinkFactory* links = nullptr;
+    TavoRemoteApplication app;
+    MainAppWindow* window = nullptr;
+    MainComponent* main = nullptr;
+};
