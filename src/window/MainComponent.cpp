@@ -329,6 +329,8 @@ void MainComponent::timerCallback()
     {
         if (currentPage == 1)
         {
+            if (auto* pane = devicePanes[(size_t) i].get())
+                pane->releaseRateSelectorWhenDue();
             if (auto* rta = rtaPanels[(size_t) i].get())
                 rta->timerCallback();
         }

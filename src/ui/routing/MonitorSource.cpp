@@ -30,13 +30,7 @@ void MonitorSource::layout()
 
 void MonitorSource::refresh()
 {
-    if (rateSelectorHeldAt != 0 && tavo::millisecondCounter() - rateSelectorHeldAt > 2000)
-    {
-        if (heldRateSelector != nullptr)
-            heldRateSelector->setEnabled (true);
-        heldRateSelector = nullptr;
-        rateSelectorHeldAt = 0;
-    }
+    releaseRateSelectorWhenDue();
 
     auto* device = getDevice();
     if (device == nullptr)
@@ -48,6 +42,17 @@ void MonitorSource::refresh()
         const auto low = device->GetRegister (address), high = device->GetRegister (address + 1);
         meters[(size_t) c].setLevel (tavo::meterLevel (low, high));
         meters[(size_t) c].setClip (tavo::meterClipped (high));
+    }
+}
+
+void MonitorSource::releaseRateSelectorWhenDue()
+{
+    if (rateSelectorHeldAt != 0 && tavo::millisecondCounter() - rateSelectorHeldAt > 2000)
+    {
+        if (heldRateSelector != nullptr)
+            heldRateSelector->setEnabled (true);
+        heldRateSelector = nullptr;
+        rateSelectorHeldAt = 0;
     }
 }
 

@@ -31,6 +31,11 @@ public:
     /** Holds the rate selector disabled until 2000 ms after the given time. */
     void holdRateSelector (juce::ComboBox& selector, juce::uint32 now);
 
+    /** Enables the held rate selector again once more than 2000 ms have passed. Done at the start
+        of every refresh, and by the main component while the analyser page is shown (when this
+        page is not refreshed), so the selector never stays disabled for longer. */
+    void releaseRateSelectorWhenDue();
+
     void saveLinkStates (juce::PropertySet& settings) const;
     void restoreLinkStates (juce::PropertySet& settings);
 
