@@ -1,0 +1,333 @@
+#include "WindowFixture.h"
+
+#include "devices/links/usb/FakeUsbDriver.h"
+#include "devices/protocol/RegisterMap.h"
+#include "ui/metering/MetersRTA.h"
+#include "ui/routing/MonitorSource.h"
+#include "ui/toolbar/ToolbarImages.h"
+
+using simlinks::heardStarting;
+
+namespace
+{
+/** What the component paints under its children. */
+juce::Colour backgroundOf (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    c.paint (g);
+    return image.getPixelAt (10, 10);
+}
+} // namespace
+
+TEST_F (WindowFixture, OneDeviceGetsAPlainPageAndSeveralGetTabsNamedByTheDevices)
+{
+    for (int n : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (std::to_string (n) + " devices");
+        app.mainWindow.reset();
+        pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+        for (int i = 0; i < n; ++i)
+            pendingLinks->midiPorts.push_back (&makeDevice());
+        openWindow();
+
+        EXPECT_EQ (main->deviceCount, std::max (n, 1)) << "one page even without a device";
+        EXPECT_NE (main->getDevicePane (0), nullptr);
+        EXPECT_EQ (main->getDevicePane (n > 1 ? n : 1), nullptr);
+        EXPECT_EQ (main->getTabs() != nullptr, n > 1);
+        EXPECT_EQ (backgroundOf (*main), juce::Colour (n > 1 ? 0xFF708090 : 0xFF3F3F3F));
+        EXPECT_EQ (main->getBounds().getWidth(), 1060);
+        EXPECT_EQ (main->getBounds().getHeight(), 780);
+
+        if (auto* tabs = main->getTabs())
+        {
+            ASSERT_EQ (tabs->getNumTabs(), n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ (tabs->getTabNames()[i], device (i)->GetDisplayName());
+            EXPECT_NE (device (0)->GetDisplayName(), device (1)->GetDisplayName());
+        }
+    }
+}
+
+TEST_F (WindowFixture, PageSwitchesSetTheReportingModeOfCurrentDevicesOnly)
+{
+    struct Case
+    {
+        const char* description;
+        int board, firmwareMajor;
+        bool current;
+        bool routingButtonShownOnOldDevice;
+    };
+    const Case cases[] = {
+        { "board 4", 4, 6, true, true },
+        { "firmware 7", 3, 7, true, true },
+        { "board 3, firmware 6", 3, 6, false, true },
+        { "board 0, firmware 6", 0, 6, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        app.mainWindow.reset();
+        pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+        auto& simulatedDevice = makeDevice (identity (c.board, c.firmwareMajor));
+        pendingLinks->midiPorts = { &simulatedDevice };
+        openWindow();
+        auto* routing = main->getRoutingButton();
+        auto* rta = main->getRtaButton();
+        EXPECT_EQ (routing->isVisible(), c.current) << "an older device has no page buttons at first";
+        EXPECT_EQ (rta->isVisible(), c.current);
+
+        main->setPage (1);
+
+        if (c.current)
+        {
+            EXPECT_EQ (main->currentPage, 1);
+            EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "), juce::StringArray ("write 27 = 10"));
+            EXPECT_TRUE (rta->getToggleState());
+            EXPECT_FALSE (routing->getToggleState());
+            EXPECT_FALSE (main->getAdapterButton()->isVisible());
+            EXPECT_FALSE (main->getXBayButton()->isVisible());
+            EXPECT_NE (main->getRtaPanel (0)->getParentComponent(), nullptr) << "the analyser page is in view";
+        }
+        else
+        {
+            EXPECT_EQ (main->currentPage, 2) << "older devices have no analyser page";
+            EXPECT_TRUE (heardStarting (simulatedDevice, "write 27 = ").isEmpty());
+            EXPECT_FALSE (rta->isVisible());
+            EXPECT_EQ (routing->isVisible(), c.routingButtonShownOnOldDevice);
+            EXPECT_TRUE (routing->getToggleState());
+        }
+
+        simulatedDevice.getWireRecord().clear();
+        main->setPage (2);
+        main->setPage (2);
+        EXPECT_EQ (main->currentPage, 2);
+        EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "), c.current ? juce::StringArray ("write 27 = 6") : juce::StringArray())
+            << "only a change of page writes";
+        EXPECT_TRUE (main->getAdapterButton()->isVisible());
+        EXPECT_TRUE (main->getXBayButton()->isVisible());
+        EXPECT_EQ (main->getRtaPanel (0)->getParentComponent(), nullptr);
+        EXPECT_NE (main->getDevicePane (0)->getParentComponent(), nullptr);
+    }
+}
+
+TEST_F (WindowFixture, ASavedPageOfThreeShowsTheRoutingPageAndThePaneStateRoundTrips)
+{
+    struct Case
+    {
+        juce::var savedPage;
+        int board, shownPage;
+        const char* reportingWrite;
+    };
+    const Case cases[] = {
+        { 3, 4, 2, "write 27 = 6" }, { 1, 4, 1, "write 27 = 10" }, { 1, 3, 2, nullptr }, { juce::var(), 4, 2, "write 27 = 6" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("saved page " + c.savedPage.toString().toStdString() + ", board " + std::to_string (c.board));
+        app.mainWindow.reset();
+        pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+        auto& simulatedDevice = makeDevice (identity (c.board, 6));
+        pendingLinks->midiPorts = { &simulatedDevice };
+        openWindow();
+        ASSERT_EQ (main->currentPage, 3) << "nothing shown before the pane state is restored";
+
+        juce::PropertySet saved;
+        if (! c.savedPage.isVoid())
+            saved.setValue ("CurrentPage", c.savedPage);
+        saved.setValue ("ShowAdapter", false);
+        saved.setValue ("ShowXBay", true);
+        main->restorePaneState (saved);
+
+        EXPECT_EQ (main->currentPage, c.shownPage);
+        EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "),
+                   c.reportingWrite != nullptr ? juce::StringArray (c.reportingWrite) : juce::StringArray());
+        EXPECT_FALSE (main->showAdapter);
+        EXPECT_TRUE (main->showXBay);
+        EXPECT_FALSE (main->getAdapterButton()->getToggleState());
+        EXPECT_TRUE (main->getXBayButton()->getToggleState());
+
+        juce::PropertySet written;
+        main->savePaneState (written);
+        EXPECT_EQ (written.getIntValue ("CurrentPage"), c.shownPage);
+        EXPECT_FALSE (written.getBoolValue ("ShowAdapter", true));
+        EXPECT_TRUE (written.getBoolValue ("ShowXBay", false));
+    }
+}
+
+TEST_F (WindowFixture, ChangingTabsShowsTheSamePageForTheOtherDevice)
+{
+    auto& first = makeDevice();
+    auto& second = makeDevice();
+    pendingLinks->midiPorts = { &first, &second };
+    openWindow();
+    main->setPage (1);
+    first.getWireRecord().clear();
+    second.getWireRecord().clear();
+
+    auto& bar = main->getTabs()->getTabbedButtonBar();
+    bar.setCurrentTabIndex (1);
+    bar.dispatchPendingMessages();
+
+    EXPECT_EQ (main->currentDevice, 1);
+    EXPECT_EQ (main->currentPage, 1);
+    EXPECT_EQ (heardStarting (second, "write 27 = "), juce::StringArray ("write 27 = 10"));
+    EXPECT_TRUE (heardStarting (first, "write 27 = ").isEmpty());
+    EXPECT_NE (main->getRtaPanel (1)->getParentComponent(), nullptr);
+}
+
+TEST (LatencyText, FollowsThePrintfFormatAndShowsNoSamplesForAnUnknownRate)
+{
+    struct Case
+    {
+        juce::uint32 count;
+        int rateIndex;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1000, 1, "PCIe Latency: 512.0 us 24.6 Samples" },
+        { 1000, 5, "PCIe Latency: 512.0 us 98.3 Samples" },
+        { 1000, 6, "PCIe Latency: 512.0 us  0.0 Samples" },
+        { 0, 0, "PCIe Latency:  0.0 us  0.0 Samples" },
+        { 100000, 3, "PCIe Latency: 51200.0 us 4915.2 Samples" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainComponent::latencyText (c.count, c.rateIndex), c.text) << c.count << " at rate index " << c.rateIndex;
+}
+
+TEST_F (WindowFixture, TheLatencyShowsOnlyForAThunderboltDeviceWithBothStatusBitsAndTheDisplayOn)
+{
+    makePcieDevice (0, 0x3114);
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+    driver.setControl (0, 48, 249, 1000);
+    const auto clockWithRate = [this] (int index) { return (juce::uint8) ((device (0)->GetRegister (REG_CLOCK) & 0x8F) | (index << 4)); };
+
+    struct Case
+    {
+        bool display;
+        juce::uint32 status;
+        int rateIndex;
+        const char* text; // nullptr: hidden
+    };
+    const Case cases[] = {
+        { true, (1u << 19) | (1u << 20) | 1, 1, "PCIe Latency: 512.0 us 24.6 Samples" },
+        { true, 1u << 19, 1, nullptr },
+        { true, 1u << 20, 1, nullptr },
+        { true, (1u << 19) | (1u << 20), 6, "PCIe Latency: 512.0 us  0.0 Samples" },
+        { false, (1u << 19) | (1u << 20), 1, nullptr },
+    };
+
+    auto& label = main->getLatencyLabel();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("status " + juce::String::toHexString ((int) c.status).toStdString() + ", rate index " + std::to_string (c.rateIndex));
+        main->showLatency = c.display;
+        driver.setControl (0, 32, 14, c.status);
+        device (0)->SetRegister (REG_CLOCK, clockWithRate (c.rateIndex));
+        refreshNow();
+
+        EXPECT_EQ (label.isVisible(), c.text != nullptr);
+        EXPECT_EQ (label.getText(), c.text != nullptr ? c.text : "");
+    }
+}
+
+TEST_F (WindowFixture, TheStatusImageShowsTheLinkThroughConnectDisconnectAndReconnect)
+{
+    app.validConnections = CMidiConnections::danteBit;
+    openWindow();
+    auto* status = main->getStatusButton();
+    ASSERT_NE (status, nullptr);
+    const auto expectStatus = [status] (const char* image, const char* tooltip)
+    {
+        EXPECT_EQ (status->getNormalImage(), toolbarImage (image)) << image;
+        EXPECT_EQ (status->getTooltip(), tooltip);
+    };
+
+    tick (3);
+    refreshNow();
+    expectStatus ("ConnectionOFF.png", "Current Connection Status");
+
+    // Connected: the device turns up at the next rescan.
+    auto& simulatedDevice = makeDevice();
+    links->dante = { &simulatedDevice };
+    tick (125);
+    ASSERT_NE (device (0), nullptr);
+    refreshNow();
+    expectStatus ("ConnectionDanteON.png", "Dante: Connected");
+
+    // Disconnected: it falls silent and is dropped.
+    tavo::sim::FaultOptions silent;
+    silent.silent = true;
+    simulatedDevice.setFaults (silent);
+    for (int i = 0; i < 250 && device (0) != nullptr; ++i)
+        tick();
+    ASSERT_EQ (device (0), nullptr);
+    refreshNow();
+    expectStatus ("ConnectionDanteOFF.png", "Dante: Disconnected");
+
+    // Reconnected.
+    simulatedDevice.setFaults ({});
+    for (int i = 0; i < 130 && device (0) == nullptr; ++i)
+        tick();
+    ASSERT_NE (device (0), nullptr);
+    refreshNow();
+    expectStatus ("ConnectionDanteON.png", "Dante: Connected");
+}
+
+TEST_F (WindowFixture, TheRateSelectorShowsTheDeviceRateOrUnknown)
+{
+    pendingLinks->midiPorts = { &makeDevice() };
+    openWindow();
+    auto* rate = main->getRateSelector();
+    ASSERT_NE (rate, nullptr);
+    const auto setRate = [this] (int index)
+    { device (0)->SetRegister (REG_CLOCK, (juce::uint8) ((device (0)->GetRegister (REG_CLOCK) & 0x8F) | (index << 4))); };
+
+    setRate (3);
+    refreshNow();
+    EXPECT_EQ (rate->getSelectedId(), 4);
+    EXPECT_EQ (rate->getText(), "96.0 kHz");
+
+    setRate (6);
+    refreshNow();
+    EXPECT_EQ (rate->getSelectedId(), 0);
+    EXPECT_EQ (rate->getText(), "") << "the box shows its \"(unknown)\" text";
+    EXPECT_EQ (rate->getTextWhenNothingSelected(), "(unknown)");
+
+    setRate (0);
+    refreshNow();
+    EXPECT_EQ (rate->getText(), "44.1 kHz");
+}
+
+TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSecondsOnEitherPage)
+{
+    FakeUsbDriver usbDriver;
+    usbDriver.install (FakeUsbDriver::tavoDriver);
+    auto& simulatedDevice = makeDevice (identity (4, 7, 50));
+    pendingLinks->midiPorts = { &simulatedDevice };
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+    ASSERT_NE (device (0)->GetUsbDriver(), nullptr);
+    auto* rate = main->getRateSelector();
+
+    for (int page : { 2, 1 })
+    {
+        SCOPED_TRACE (page == 1 ? "analyser page" : "routing page");
+        main->setPage (page);
+        clock.setStepPerReading (0);
+        rate->setSelectedId (page == 1 ? 4 : 6, juce::sendNotificationSync);
+        EXPECT_FALSE (rate->isEnabled());
+
+        clock.advance (2000);
+        refreshNow();
+        EXPECT_FALSE (rate->isEnabled()) << "still resting at 2000 ms";
+        clock.advance (1);
+        refreshNow();
+        EXPECT_TRUE (rate->isEnabled()) << "back after 2001 ms";
+        clock.setStepPerReading (1);
+    }
+    EXPECT_EQ (usbDriver.state().currentRate, 96000u) << "the rate went to the USB driver";
+}

@@ -1,0 +1,122 @@
+#include "WindowFixture.h"
+
+#include "window/HardwareCommands.h"
+
+namespace
+{
+/** The menu as text: one line per entry, sub-menu entries indented, ticks marked. */
+juce::StringArray describe (const juce::PopupMenu& menu, const juce::String& indent = {})
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+        {
+            lines.add (indent + "---");
+            continue;
+        }
+        lines.add (indent + item.text + (item.isTicked ? " *" : ""));
+        if (item.subMenu != nullptr)
+            lines.addArray (describe (*item.subMenu, indent + "  "));
+    }
+    return lines;
+}
+
+juce::StringArray lines (std::initializer_list<const char*> parts)
+{
+    juce::StringArray out;
+    for (auto* p : parts)
+        out.addTokens (p, "\n", {});
+    return out;
+}
+
+const char* const head = "Connection...\nRestore Defaults\n---\nOpen Scene...\nSave Scene...\n---\n"
+                         "Zoom\n  Auto\n  50%\n  66%\n  80%\n  100% *\n  125%\n  150%\n  175%\n  200%\n  300%";
+const char* const tail = "Always on top\nCheck for Updates\nAbout...\n---\nExit";
+const char* const adapterPart = "  Adapter Settings...\n  ASIO Buffer Size\n    32\n    64\n    128\n    256 *\n    512\n"
+                                "    1024\n    2048\n    4096\n    8192";
+const char* const payloadPart = "  Hardware Payload Size\n    Auto\n    2\n    4\n    8\n    16 *\n    32\n    64";
+const char* const latencyPart = "  Show PCIe DMA Completion Latency";
+const char* const converterPart =
+    "  Group A enable *\n  Group A+B enable\n"
+    "  ADC Filter Type\n    Minimum Phase\n    Linear Phase - Apodizing *\n    Linear Phase - Fast Rolloff\n"
+    "    Linear Phase - Fast Rolloff - Low Ripple\n    Linear Phase - Slow Rolloff\n    Minimum Phase - Fast Rolloff\n"
+    "    Minimum Phase - Slow Rolloff\n    Minimum Phase - Slow Rolloff - Low Dispersion\n"
+    "  DAC Filter Type\n    Minimum Phase\n    Linear Phase - Apodizing\n    Linear Phase - Fast Rolloff *\n"
+    "    Linear Phase - Fast Rolloff - Low Ripple\n    Linear Phase - Slow Rolloff\n    Minimum Phase - Fast Rolloff\n"
+    "    Minimum Phase - Slow Rolloff\n    Minimum Phase - Slow Rolloff - Low Dispersion";
+} // namespace
+
+TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevice)
+{
+    enum Link { none, midi, pcie };
+    struct Case
+    {
+        const char* description;
+        Link link;
+        int board, firmwareMajor;
+        juce::uint16 cardKind;
+        int cardFirmware; // -1: the driver cannot read it
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "no device", none, 4, 7, 0, 0, lines ({ head, tail }) },
+        { "converter of board 4 on USB", midi, 4, 7, 0, 0, lines ({ head, "Advanced", converterPart, tail }) },
+        { "board 3 on USB, though firmware 7", midi, 3, 7, 0, 0, lines ({ head, tail }) },
+        { "board 3 on Thunderbolt", pcie, 3, 6, 0x3114, 6, lines ({ head, "Advanced", adapterPart, payloadPart, latencyPart, tail }) },
+        { "card firmware too old for payloads", pcie, 3, 6, 0x3114, 5, lines ({ head, "Advanced", adapterPart, latencyPart, tail }) },
+        { "card firmware unreadable", pcie, 3, 6, 0x3116, -1, lines ({ head, "Advanced", adapterPart, latencyPart, tail }) },
+        { "board 4 on Thunderbolt", pcie, 4, 7, 0x3116, 0,
+          lines ({ head, "Advanced", adapterPart, payloadPart, latencyPart, converterPart, tail }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        app.mainWindow.reset();
+        pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+        app.validConnections = CMidiConnections::midiPortsBit;
+        if (c.link == midi)
+            pendingLinks->midiPorts = { &makeDevice (identity (c.board, c.firmwareMajor)) };
+        if (c.link == pcie)
+        {
+            makePcieDevice (0, c.cardKind, identity (c.board, c.firmwareMajor));
+            if (c.cardFirmware >= 0)
+                driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::firmwareControl, 0x1200 | (juce::uint32) c.cardFirmware);
+            driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::asioBufferControl, 256);
+            driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::payloadControl, 16);
+        }
+        openWindow();
+        if (c.link != none)
+        {
+            ASSERT_NE (device (0), nullptr);
+            device (0)->SetRegister (HardwareCommands::groupRegister, 1);
+            device (0)->SetRegister (HardwareCommands::filterRegister, (2 << 3) | 1);
+        }
+
+        EXPECT_EQ (describe (window->createMainMenu()), c.expected);
+        app.mainWindow.reset();
+        driver.addCard (0, 0); // a fresh card of no kind the link accepts
+    }
+}
+
+TEST (PayloadGate, OpensByCardKindAndTheLowByteOfItsFirmwareRevision)
+{
+    struct Case
+    {
+        juce::uint16 kind;
+        juce::uint32 firmware;
+        bool passes;
+    };
+    const Case cases[] = {
+        { 0x0014, 5, false },  { 0x0014, 6, true },   { 0x0016, 0, true },   { 0x0028, 13, false },
+        { 0x0029, 14, true },  { 0x0030, 14, true },  { 0x0033, 1, false },  { 0x0034, 2, true },
+        { 0x2614, 6, true },   { 0x2714, 5, false },  { 0x3114, 6, true },   { 0x3116, 0, true },
+        { 0x6014, 5, false },  { 0x6016, 0, true },   { 0x0031, 99, false }, { 0x3114, 0x0105, false },
+        { 0x3114, 0x0206, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (HardwareCommands::payloadGatePasses (c.kind, c.firmware), c.passes)
+            << "kind " << std::hex << c.kind << " firmware " << c.firmware;
+}
