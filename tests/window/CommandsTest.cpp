@@ -256,3 +256,31 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     window->handleAdapterSettingsResult (3);
     EXPECT_EQ (restart.calls, 1);
 }
+
+TEST_F (WindowFixture, BufferAndPayloadSizesGoToTheAdapterOfAThunderboltDevice)
+{
+    makePcieDevice (0, 0x3114);
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+
+    struct Case
+    {
+        juce::CommandID command;
+        int control;
+        juce::uint32 value;
+    };
+    const Case cases[] = {
+        { ids::asioBufferFirst, HardwareCommands::asioBufferControl, 32 },
+        { ids::asioBufferFirst + 8, HardwareCommands::asioBufferControl, 8192 },
+        { ids::payloadFirst, HardwareCommands::payloadControl, 0 },
+        { ids::payloadFirst + 4, HardwareCommands::payloadControl, 16 },
+    };
+    for (const auto& c : cases)
+    {
+        invoke (*window, c.command);
+        juce::uint32 value = 12345;
+        EXPECT_TRUE (driver.getControl (0, HardwareCommands::driverLine, c.control, value));
+        EXPECT_EQ (value, c.value) << std::hex << c.command;
+        EXPECT_TRUE (ticked (*window, c.command)) << std::hex << c.command;
+    }
+}
