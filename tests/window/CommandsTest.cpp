@@ -284,3 +284,17 @@ TEST_F (WindowFixture, BufferAndPayloadSizesGoToTheAdapterOfAThunderboltDevice)
         EXPECT_TRUE (ticked (*window, c.command)) << std::hex << c.command;
     }
 }
+
+TEST_F (WindowFixture, TheWindowKeepsTheLinkMaskAndTheConnectionRecordsInTheApplication)
+{
+    app.validConnections = 0;
+    pendingLinks->midiPorts = { &makeDevice (identity (4, 7, 0x17)) };
+    openWindow();
+
+    EXPECT_EQ (app.validConnections, 14) << "saved at exit from here";
+    EXPECT_EQ (links->created, juce::StringArray ({ "dante", "pcie", "midi" }));
+    EXPECT_EQ (app.numConnections, 1);
+    EXPECT_EQ (app.connections[0].deviceId, 0x31);
+    EXPECT_EQ (app.connections[0].xbayId, 0x13);
+    EXPECT_EQ (app.connections[1].deviceId, 0xFF) << "untouched";
+}
