@@ -7,11 +7,11 @@
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/toolbar/ToolbarItemIds.h"
 
-ComboBoxToolbarItem::ComboBoxToolbarItem (int itemId)
-    : juce::ToolbarItemComponent (itemId, {}, false)
+ComboBoxToolbarItem::ComboBoxToolbarItem (int id)
+    : juce::ToolbarItemComponent (id, {}, false)
 {
-    const bool rate = itemId == RateItem;
-    if (! rate && itemId != ClockItem)
+    const bool rate = id == RateItem;
+    if (! rate && id != ClockItem)
         return;
 
     label.setText (rate ? "Rate:" : "Clock:", juce::dontSendNotification);
@@ -43,7 +43,7 @@ ComboBoxToolbarItem::ComboBoxToolbarItem (int itemId)
     comboBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff000000));
     comboBox.setColour (juce::ComboBox::buttonColourId, juce::Colour (0xff000000));
     comboBox.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffffffff));
-    comboBox.setExplicitFocusOrder (itemId);
+    comboBox.setExplicitFocusOrder (id);
     comboBox.addListener (this);
     addAndMakeVisible (comboBox);
 }

@@ -10,7 +10,7 @@ class ComboBoxToolbarItem : public juce::ToolbarItemComponent,
                             private juce::ComboBox::Listener
 {
 public:
-    explicit ComboBoxToolbarItem (int itemId);
+    explicit ComboBoxToolbarItem (int id);
     ~ComboBoxToolbarItem() override;
 
     bool getToolbarItemSizes (int depth, bool isVertical, int& preferred, int& minSize, int& maxSize) override;

@@ -3,10 +3,10 @@
 #include "ui/toolbar/ToolbarImages.h"
 #include "ui/toolbar/ToolbarItemIds.h"
 
-DrawableImageToolbarItem::DrawableImageToolbarItem (int itemId)
-    : juce::ToolbarItemComponent (itemId, {}, false)
+DrawableImageToolbarItem::DrawableImageToolbarItem (int id)
+    : juce::ToolbarItemComponent (id, {}, false)
 {
-    if (itemId != ConnectionStatusItem)
+    if (id != ConnectionStatusItem)
         return;
 
     imageButton = std::make_unique<juce::ImageButton> (juce::String());

@@ -6,7 +6,7 @@
 class DrawableImageToolbarItem : public juce::ToolbarItemComponent
 {
 public:
-    explicit DrawableImageToolbarItem (int itemId);
+    explicit DrawableImageToolbarItem (int id);
 
     bool getToolbarItemSizes (int depth, bool isVertical, int& preferred, int& minSize, int& maxSize) override;
     void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}

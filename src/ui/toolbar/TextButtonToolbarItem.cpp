@@ -22,18 +22,18 @@ const ButtonText buttonTexts[] = {
 };
 } // namespace
 
-TextButtonToolbarItem::TextButtonToolbarItem (int itemId)
-    : juce::ToolbarItemComponent (itemId, {}, false)
+TextButtonToolbarItem::TextButtonToolbarItem (int id)
+    : juce::ToolbarItemComponent (id, {}, false)
 {
     const auto* entry = std::find_if (std::begin (buttonTexts), std::end (buttonTexts),
-                                      [itemId] (const ButtonText& b) { return b.id == itemId; });
+                                      [id] (const ButtonText& b) { return b.id == id; });
     if (entry == std::end (buttonTexts))
         return;
 
     button = std::make_unique<juce::TextButton> (entry->text, entry->tooltip);
     addAndMakeVisible (*button);
     button->setToggleState (entry->initiallyOn, juce::dontSendNotification);
-    button->setExplicitFocusOrder (itemId);
+    button->setExplicitFocusOrder (id);
     button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff555555));
     button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff5f5f5));
     button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff00ff00));

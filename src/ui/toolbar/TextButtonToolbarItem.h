@@ -11,7 +11,7 @@ class TextButtonToolbarItem : public juce::ToolbarItemComponent,
                               private juce::Button::Listener
 {
 public:
-    explicit TextButtonToolbarItem (int itemId);
+    explicit TextButtonToolbarItem (int id);
     ~TextButtonToolbarItem() override;
 
     bool getToolbarItemSizes (int depth, bool isVertical, int& preferred, int& minSize, int& maxSize) override;
