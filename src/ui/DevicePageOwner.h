@@ -30,6 +30,8 @@ public:
     virtual void layoutDevicePages() = 0;
 
     /** Disables the rate selector for the USB hold-off: the current routing page re-enables it
-        2000 ms after the given time. */
+        rateSelectorRestMs after the given time. */
     virtual void holdRateSelector (juce::ComboBox& selector, juce::uint32 now) = 0;
+
+    static constexpr juce::uint32 rateSelectorRestMs = 2000;
 };

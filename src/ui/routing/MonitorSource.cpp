@@ -47,7 +47,7 @@ void MonitorSource::refresh()
 
 void MonitorSource::releaseRateSelectorWhenDue()
 {
-    if (rateSelectorHeldAt != 0 && tavo::millisecondCounter() - rateSelectorHeldAt > 2000)
+    if (rateSelectorHeldAt != 0 && tavo::millisecondCounter() - rateSelectorHeldAt > DevicePageOwner::rateSelectorRestMs)
     {
         if (heldRateSelector != nullptr)
             heldRateSelector->setEnabled (true);

@@ -20,9 +20,6 @@ public:
     juce::ComboBox& getComboBox() noexcept { return comboBox; }
     void setOwner (DevicePageOwner* newOwner) noexcept { owner = newOwner; }
 
-    /** The millisecond clock of the USB rate hold-off. */
-    static constexpr juce::uint32 usbHoldOffMs = 2000;
-
 private:
     void comboBoxChanged (juce::ComboBox* changed) override;
 
