@@ -6,14 +6,10 @@
 #include "simulator/SimulatedDevice.h"
 #include "simulator/TcpRedirectorRole.h"
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -48,37 +44,14 @@ TEST (TcpipRedirector, ASubnetSearchFindsTheRedirectorAndItsLeavingIsCaughtBySil
     EXPECT_FALSE (host.Service());
 }
 
-/** Waits (bounded) for the child to end; kills it when it does not. */
-int waitForExit (pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        juce::Thread::sleep (10);
-    }
-    ::kill (pid, SIGKILL);
-    ::waitpid (pid, nullptr, 0);
-    return -1;
-}
-
 TEST (TcpipRedirector, TheFixedAddressFindsTavoSim)
 {
     juce::TemporaryFile output;
     const auto outPath = output.getFile().getFullPathName().toStdString();
     std::vector<std::string> args { TAVO_SIM_PROGRAM, "--tcp", "127.0.0.1" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, TAVO_SIM_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
+    const pid_t pid = childprocess::start (args, outPath);
+    ASSERT_NE (pid, 0);
 
     // The system's own network: a fixed address is only looked up (a dotted one needs no
     // name service) and beaconed to, never broadcast. Attempt until the program is up (bounded).
@@ -97,7 +70,7 @@ TEST (TcpipRedirector, TheFixedAddressFindsTavoSim)
     }
 
     ::kill (pid, SIGTERM);
-    EXPECT_EQ (waitForExit (pid, 5000), 0);
+    EXPECT_EQ (childprocess::waitForExit (pid, 5000), 0);
     ASSERT_TRUE (found);
     EXPECT_TRUE (opened);
     EXPECT_EQ (model, tavoModel);
