@@ -3,14 +3,20 @@
 # folder of its own that enables only the TCP/IP link with that address. The user's own settings
 # are never read or changed. Stops the simulator when the application exits.
 #
-# Usage: scripts/run-with-simulator.sh <build-dir> [--screenshot FILE] [--home DIR] [-- tavo-sim options...]
+# With --two-devices a second simulated converter (a Dante card in its bay) answers as a Dante
+# unit on 127.0.0.2; the application finds it through the simulator's DNS-SD library, and its
+# settings enable the Dante link as well.
+#
+# Usage: scripts/run-with-simulator.sh <build-dir> [--screenshot FILE] [--home DIR] [--two-devices]
+#                                      [-- tavo-sim options for the first device...]
 set -euo pipefail
 
 build=$1; shift
-screenshot=""; home=""; sim_opts=()
+screenshot=""; home=""; sim_opts=(); devices=1
 while (($#)); do
     case $1 in
         --screenshot) screenshot=$2; shift 2 ;;
+        --two-devices) devices=2; shift ;;
         --home) home=$2; shift 2 ;;
         --) shift; sim_opts=("$@"); break ;;
         *) echo "unknown option: $1" >&2; exit 2 ;;
@@ -22,11 +28,13 @@ sim="$build/simulator/tavo-sim"
 [[ -n $home ]] || home=$(mktemp -d /tmp/tavo-run-XXXXXX)
 mkdir -p "$home/config/Vark"
 settings="$home/config/Vark/TavoRemote.xml"
+links=16   # TCP/IP
+((devices == 1)) || links=24   # TCP/IP and Dante
 if [[ ! -f $settings ]]; then
     cat > "$settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
-  <VALUE name="ValidConnections" val="16"/>
+  <VALUE name="ValidConnections" val="$links"/>
   <VALUE name="TCPIPAddress" val="127.0.0.1"/>
 </PROPERTIES>
 XML
@@ -41,7 +49,16 @@ trap cleanup EXIT INT TERM
 pids+=($!)
 echo "tavo-sim: log in $home/tavo-sim.log"
 
-run_app() { HOME="$home" XDG_CONFIG_HOME="$home/config" "$app"; }
+app_env=(HOME="$home" XDG_CONFIG_HOME="$home/config")
+if ((devices == 2)); then
+    "$sim" --dante 127.0.0.2 --xbay 21 --serial 22070124 > "$home/tavo-sim-dante.log" 2>&1 &
+    pids+=($!)
+    echo "tavo-sim (Dante unit on 127.0.0.2): log in $home/tavo-sim-dante.log"
+    app_env+=(LD_LIBRARY_PATH="$build/simulator/dnssd${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+              TAVO_SIM_DNSSD_SERVICES="Tavo-Dante=127.0.0.2")
+fi
+
+run_app() { env "${app_env[@]}" "$app"; }
 
 if [[ -z $screenshot && -n "${DISPLAY:-}" ]]; then
     run_app
@@ -63,7 +80,8 @@ pids+=($!)
 
 # Wait until the device is shown, then give the meters a moment to stream.
 for _ in $(seq 1 100); do
-    grep -q "Found nDevice" "$log" 2>/dev/null && break
+    found=$(grep -c "Found nDevice" "$log" 2>/dev/null) || found=${found:-0}
+    ((found >= devices)) && break
     sleep 0.1
 done
 sleep 2

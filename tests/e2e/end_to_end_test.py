@@ -5,6 +5,7 @@ Checks through the simulator's record of the wire, the program log and the setti
 discovery, the log's welcome and discovery lines, staying connected while meters stream (the
 window repaints), a sample-rate change made with the mouse reaching the device, a silent device
 being dropped and found again, and a normal exit that says goodbye to the device and saves.
+With --two-devices: a second converter, a Dante unit, found and served beside the first.
 Every process it starts is stopped, whatever happens."""
 
 import argparse
@@ -19,7 +20,7 @@ import time
 
 SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
-  <VALUE name="ValidConnections" val="16"/>
+  <VALUE name="ValidConnections" val="%d"/>
   <VALUE name="TCPIPAddress" val="127.0.0.1"/>
 </PROPERTIES>
 """
@@ -64,9 +65,9 @@ class Session:
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config, DISPLAY=self.display)
         return env
 
-    def start(self, name, args, **kw):
+    def start(self, name, args, env=None):
         out = open(os.path.join(self.home, name + ".out"), "w")
-        self.procs[name] = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=self.env(), **kw)
+        self.procs[name] = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=env or self.env())
         return self.procs[name]
 
     def stop_all(self):
@@ -92,87 +93,138 @@ class Session:
         with open(path, "rb") as f:
             return f.read()
 
-    def wire_lines(self):
-        return [line.split("\t", 1)[1].strip() for line in read(self.wire).splitlines() if "\t" in line]
+    def wire_lines(self, wire=None):
+        return [line.split("\t", 1)[1].strip() for line in read(wire or self.wire).splitlines() if "\t" in line]
+
+    def write_settings(self, links):
+        with open(self.settings, "w") as f:
+            f.write(SETTINGS % links)
+
+    def click_in_window(self, dx, dy):
+        window = self.xdotool("search", "--name", "^Tavo Remote$").split()
+        if not window:
+            raise Failure("main window not found")
+        geometry = self.xdotool("getwindowgeometry", "--shell", window[0])
+        pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+        self.xdotool("mousemove", str(int(pos["X"]) + dx), str(int(pos["Y"]) + dy), "click", "1")
+
+    def exit_app(self, app, wires):
+        """SIGINT: exit code 0, and every device told goodbye (command 2, then reporting off)."""
+        before = {w: len(self.wire_lines(w)) for w in wires}
+        app.send_signal(signal.SIGINT)
+        code = app.wait(timeout=20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        for w in wires:
+            wait_for("the goodbye in " + os.path.basename(w),
+                     lambda: "command 2" in self.wire_lines(w)[before[w]:] and "write 27 = 0" in self.wire_lines(w)[before[w]:], 5)
+
+    def expect_saved(self, keys):
+        saved = read(self.settings)
+        for key in keys:
+            if key not in saved:
+                raise Failure("settings file lacks " + key)
+
+
+def single_device(s, args):
+    """The whole path with one converter behind the TCP/IP link."""
+    s.write_settings(16)
+    sim = s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
+    app = s.start("app", [s.app])
+
+    # 1, 2: discovery on the wire and in the log
+    wait_for("the device to be found", lambda: "Found nDevice [0] DeviceID [31]" in read(s.log), 30)
+    wait_for("the discovery sequence", lambda: s.wire_lines()[:len(DISCOVERY)] == DISCOVERY, 10)
+    log = read(s.log)
+    if "Tavo Remote 1.0.26 Build date: " not in log:
+        raise Failure("welcome text missing from the log")
+    print("discovery: ok")
+
+    # 3: connected while meters stream, the window repainting
+    time.sleep(3)
+    first = s.screenshot("first.png")
+    time.sleep(1)
+    second = s.screenshot("second.png")
+    if first == second:
+        raise Failure("the window did not repaint while meters streamed")
+    if "Removing device" in read(s.log):
+        raise Failure("the device was dropped while streaming")
+    print("streaming: ok")
+
+    # 4: choose another sample rate in the toolbar's selector with the mouse and keyboard
+    before = len(s.wire_lines())
+    s.click_in_window(args.rate_x, args.rate_y)
+    time.sleep(1)
+    s.xdotool("key", "Down")
+    time.sleep(0.3)
+    s.xdotool("key", "Return")
+    wait_for("a write of register 3", lambda: any(l.startswith("write 3 = ") for l in s.wire_lines()[before:]), 10)
+    print("rate change: ok")
+
+    # 5: the device goes silent, is dropped, and is found again
+    found_before = read(s.log).count("Found nDevice")
+    sim.send_signal(signal.SIGSTOP)
+    wait_for("the silence line", lambda: ">>> Service: No message from device for 3 seconds! <<<" in read(s.log), 15)
+    wait_for("the drop line", lambda: ">>> Service Failed: Removing device [0] from list <<<" in read(s.log), 5)
+    sim.send_signal(signal.SIGCONT)
+    wait_for("the device to be found again", lambda: read(s.log).count("Found nDevice") > found_before, 30)
+    print("silence and rediscovery: ok")
+
+    # 6: a normal exit
+    time.sleep(1)
+    s.exit_app(app, [s.wire])
+    s.expect_saved(['name="ValidConnections" val="16"', 'name="TCPIPAddress" val="127.0.0.1"',
+                    'name="Connection0_DeviceID" val="49"', 'name="WindowPosition"'])
+    print("exit: ok")
+
+
+def two_devices(s, args):
+    """A converter behind the TCP/IP link and a Dante unit found through the simulator's
+    DNS-SD library, as `./run --two-devices` starts them: both found, both pages live in tabs,
+    both told goodbye."""
+    s.write_settings(24)
+    dante_wire = os.path.join(s.home, "wire-dante.txt")
+    s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
+    s.start("tavo-sim-dante", [s.sim, "--dante", "127.0.0.2", "--xbay", "21", "--record", dante_wire])
+    app = s.start("app", [s.app], env=dict(s.env(), LD_LIBRARY_PATH=args.dnssd_dir,
+                                           TAVO_SIM_DNSSD_SERVICES="Tavo-Dante=127.0.0.2"))
+
+    wait_for("both devices to be found", lambda: "Found nDevice [0]" in read(s.log) and "Found nDevice [1]" in read(s.log), 30)
+    for wire in (s.wire, dante_wire):
+        wait_for("the discovery sequence in " + os.path.basename(wire),
+                 lambda: s.wire_lines(wire)[:len(DISCOVERY)] == DISCOVERY, 10)
+    print("discovery of both: ok")
+
+    # The first tab is the Dante unit (its link is opened first); choosing the second tab
+    # re-applies the page for the converter on TCP/IP, which sets its reporting mode again.
+    time.sleep(1)
+    before = len(s.wire_lines())
+    s.click_in_window(args.second_tab_x, args.second_tab_y)
+    wait_for("the second tab's device to be set to the routing page",
+             lambda: "write 27 = 6" in s.wire_lines()[before:], 10)
+    print("tabs: ok")
+
+    s.exit_app(app, [s.wire, dante_wire])
+    s.expect_saved(['name="ValidConnections" val="24"', 'name="Connection0_DeviceID" val="49"',
+                    'name="Connection1_DeviceID" val="49"'])
+    print("exit: ok")
 
 
 def run(args):
     home = tempfile.mkdtemp(prefix="tavo-e2e-")
     s = Session(args.app, args.sim, home)
     os.makedirs(s.vark)
-    with open(s.settings, "w") as f:
-        f.write(SETTINGS)
     try:
         s.start("xvfb", ["Xvfb", s.display, "-screen", "0", "1280x860x24", "-nolisten", "tcp"])
         wait_for("the X server", lambda: os.path.exists("/tmp/.X11-unix/X" + s.display[1:]), 10)
-        sim = s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
-        app = s.start("app", [s.app])
-
-        # 1, 2: discovery on the wire and in the log
-        wait_for("the device to be found", lambda: "Found nDevice [0] DeviceID [31]" in read(s.log), 30)
-        wait_for("the discovery sequence", lambda: s.wire_lines()[:len(DISCOVERY)] == DISCOVERY, 10)
-        log = read(s.log)
-        if "Tavo Remote 1.0.26 Build date: " not in log:
-            raise Failure("welcome text missing from the log")
-        print("discovery: ok")
-
-        # 3: connected while meters stream, the window repainting
-        time.sleep(3)
-        first = s.screenshot("first.png")
-        time.sleep(1)
-        second = s.screenshot("second.png")
-        if first == second:
-            raise Failure("the window did not repaint while meters streamed")
-        if "Removing device" in read(s.log):
-            raise Failure("the device was dropped while streaming")
-        print("streaming: ok")
-
-        # 4: choose another sample rate in the toolbar's selector with the mouse and keyboard
-        window = s.xdotool("search", "--name", "^Tavo Remote$").split()
-        if not window:
-            raise Failure("main window not found")
-        geometry = s.xdotool("getwindowgeometry", "--shell", window[0])
-        pos = dict(line.split("=") for line in geometry.split() if "=" in line)
-        x, y = int(pos["X"]) + args.rate_x, int(pos["Y"]) + args.rate_y
-        before = len(s.wire_lines())
-        s.xdotool("mousemove", str(x), str(y), "click", "1")
-        time.sleep(1)
-        s.xdotool("key", "Down")
-        time.sleep(0.3)
-        s.xdotool("key", "Return")
-        wait_for("a write of register 3", lambda: any(l.startswith("write 3 = ") for l in s.wire_lines()[before:]), 10)
-        print("rate change: ok")
-
-        # 5: the device goes silent, is dropped, and is found again
-        found_before = read(s.log).count("Found nDevice")
-        sim.send_signal(signal.SIGSTOP)
-        wait_for("the silence line", lambda: ">>> Service: No message from device for 3 seconds! <<<" in read(s.log), 15)
-        wait_for("the drop line", lambda: ">>> Service Failed: Removing device [0] from list <<<" in read(s.log), 5)
-        sim.send_signal(signal.SIGCONT)
-        wait_for("the device to be found again", lambda: read(s.log).count("Found nDevice") > found_before, 30)
-        print("silence and rediscovery: ok")
-
-        # 6: a normal exit
-        time.sleep(1)
-        before = len(s.wire_lines())
-        app.send_signal(signal.SIGINT)
-        code = app.wait(timeout=20)
-        if code != 0:
-            raise Failure("exit code %d" % code)
-        wait_for("the goodbye on the wire",
-                 lambda: "command 2" in s.wire_lines()[before:] and "write 27 = 0" in s.wire_lines()[before:], 5)
-        saved = read(s.settings)
-        for key in ['name="ValidConnections" val="16"', 'name="TCPIPAddress" val="127.0.0.1"',
-                    'name="Connection0_DeviceID" val="49"', 'name="WindowPosition"']:
-            if key not in saved:
-                raise Failure("settings file lacks " + key)
-        print("exit: ok")
+        (two_devices if args.two_devices else single_device)(s, args)
         return 0
     except Failure as failure:
         print("FAILED:", failure)
         for name in ("TavoRemote.log",):
             print("---", name, "---\n" + read(os.path.join(s.vark, name))[-3000:])
-        print("--- wire (last lines) ---\n" + "\n".join(read(s.wire).splitlines()[-30:]))
+        for wire in sorted(f for f in os.listdir(home) if f.startswith("wire")):
+            print("---", wire, "(last lines) ---\n" + "\n".join(read(os.path.join(home, wire)).splitlines()[-30:]))
         for name in s.procs:
             print("---", name, "output ---\n" + read(os.path.join(home, name + ".out"))[-2000:])
         return 1
@@ -190,6 +242,12 @@ def main():
     # The rate selector's place inside the window: the toolbar is the first row of the content.
     parser.add_argument("--rate-x", type=int, default=128)
     parser.add_argument("--rate-y", type=int, default=41)
+    parser.add_argument("--two-devices", action="store_true",
+                        help="a TCP/IP converter and a Dante unit instead of the single-device run")
+    parser.add_argument("--dnssd-dir", help="folder of the simulator's libdns_sd.so.1 (with --two-devices)")
+    # The second tab's place: the tab bar lies below the toolbar.
+    parser.add_argument("--second-tab-x", type=int, default=139)
+    parser.add_argument("--second-tab-y", type=int, default=69)
     return run(parser.parse_args())
 
 

@@ -28,6 +28,7 @@ struct FakeDnsSd
         setInterfaces = (void (*) (int))library.getFunction ("fake_dnssd_set_interfaces");
         setQueryUnsupported = (void (*) (int))library.getFunction ("fake_dnssd_set_query_unsupported");
         liveRefs = (int (*)())library.getFunction ("fake_dnssd_live_refs");
+        addServicesFrom = (void (*) (const char*))library.getFunction ("fake_dnssd_add_services_from");
         reset();
     }
 
@@ -37,6 +38,7 @@ struct FakeDnsSd
     void (*setInterfaces) (int) = nullptr;
     void (*setQueryUnsupported) (int) = nullptr;
     int (*liveRefs)() = nullptr;
+    void (*addServicesFrom) (const char*) = nullptr;
 };
 
 uint32_t ipv4 (const char* text)
@@ -198,6 +200,19 @@ TEST_F (DanteLink, DatagramFromAnAddressOfNoConnectionIsDropped)
     ASSERT_TRUE (link.Write (0, request.data(), (int)request.size()));
     EXPECT_EQ (readAnswer (link, 0), deviceA.answerBytes()) << "only A's own answer reaches A";
     EXPECT_TRUE (readAnswer (link, 1, 50).empty());
+}
+
+TEST_F (DanteLink, SimulatorUnitsListedAsTextAreFoundAndMalformedEntriesSkipped)
+{
+    // The form ./run gives the simulator's DNS-SD library for simulated Dante units.
+    dnssd.addServicesFrom ("Tavo-B=127.0.0.3,noaddress,=127.0.0.9,empty=,Tavo-A=127.0.0.2");
+
+    CMidiDante link;
+    ASSERT_EQ (link.GetNumberOfConnections(), 2);
+    EXPECT_STREQ (link.GetDeviceName (0), "Tavo-A");
+    EXPECT_EQ (link.GetDeviceAddress (0), ipv4 ("127.0.0.2"));
+    EXPECT_STREQ (link.GetDeviceName (1), "Tavo-B");
+    EXPECT_EQ (link.GetDeviceAddress (1), ipv4 ("127.0.0.3"));
 }
 
 TEST_F (DanteLink, AlternatePortSendsTo5647)

@@ -1,6 +1,10 @@
-// A DNS-SD library for tests. It exports the DNS-SD functions the Dante link loads and answers
-// from a list of services the test sets up through the fake_dnssd_ functions. Each reference
-// has a pipe that becomes readable while results are pending, as the daemon socket does.
+// The simulator's DNS-SD library: it exports the DNS-SD functions the Dante link loads and
+// answers from a list of services instead of asking a daemon. Built as libdns_sd.so.1, so that
+// the application finds it first when its folder leads LD_LIBRARY_PATH (as `./run` does for
+// simulated Dante units). The list comes from TAVO_SIM_DNSSD_SERVICES ("Name=127.0.0.2,...",
+// each a unit of the maker) when the library is loaded; tests replace it through the
+// fake_dnssd_ functions. Each reference has a pipe that becomes readable while results are
+// pending, as the daemon socket does.
 
 #include "devices/links/dante/DnsSdApi.h"
 
@@ -10,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -41,6 +46,36 @@ std::vector<Service> services;
 int interfaces = 1;
 bool queryUnsupported = false;
 int liveRefs = 0;
+
+/** Reads "Name=address,Name=address" into the list: each a unit of the maker whose host is
+    "<name>.local.". Entries without a name or an address are skipped. */
+void addServicesFrom (const char* text)
+{
+    std::string rest = text != nullptr ? text : "";
+    while (!rest.empty())
+    {
+        const auto comma = rest.find (',');
+        const auto entry = rest.substr (0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr (comma + 1);
+
+        const auto equals = entry.find ('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size())
+            continue;
+        Service s;
+        s.name = entry.substr (0, equals);
+        s.manufacturer = "Vark";
+        s.hasManufacturer = true;
+        s.host = s.name + ".local.";
+        s.address = entry.substr (equals + 1);
+        services.push_back (s);
+    }
+}
+
+// Initialised after the list above (same file, later definition), when the library is loaded.
+const struct ServicesFromEnvironment
+{
+    ServicesFromEnvironment() { addServicesFrom (std::getenv ("TAVO_SIM_DNSSD_SERVICES")); }
+} servicesFromEnvironment;
 
 ServiceRef newRef()
 {
@@ -132,6 +167,9 @@ FAKE_EXPORT void fake_dnssd_set_interfaces (int n) { interfaces = n; }
 FAKE_EXPORT void fake_dnssd_set_query_unsupported (int unsupported) { queryUnsupported = unsupported != 0; }
 
 FAKE_EXPORT int fake_dnssd_live_refs() { return liveRefs; }
+
+/** Adds units as TAVO_SIM_DNSSD_SERVICES lists them. */
+FAKE_EXPORT void fake_dnssd_add_services_from (const char* text) { addServicesFrom (text); }
 
 //==============================================================================
 FAKE_EXPORT ErrorType DNSServiceBrowse (ServiceRef* sdRef, Flags, uint32_t, const char* regtype, const char*,
