@@ -4,7 +4,7 @@ loopback, streaming meters at 30 blocks per second, on the routing page.
 
 Reports the time from start until the device has been found and its page is being refreshed,
 the application's CPU use over a measuring window (share of one core) and its resident memory.
-Run by hand:  python3 bench/app/app_figures.py --build build [--seconds 30]"""
+Run by hand:  python3 bench/app/app_figures.py --build build [--seconds 30] [--no-opengl] [--sim-rate N]"""
 
 import argparse
 import os
@@ -42,6 +42,8 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--seconds", type=float, default=30.0)
     parser.add_argument("--no-opengl", action="store_true", help="paint in software (UseOpenGL 0)")
+    parser.add_argument("--sim-rate", type=int, default=30,
+                        help="meter blocks per second from the simulator (1 shows the cost of everything but meters)")
     args = parser.parse_args()
 
     app = os.path.join(args.build, "src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote")
@@ -63,7 +65,7 @@ def main():
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         while not os.path.exists("/tmp/.X11-unix/X" + display[1:]):
             time.sleep(0.05)
-        procs.append(subprocess.Popen([sim, "--tcp", "127.0.0.1", "--rate", "30"], env=env,
+        procs.append(subprocess.Popen([sim, "--tcp", "127.0.0.1", "--rate", str(args.sim_rate)], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
         start = time.monotonic()

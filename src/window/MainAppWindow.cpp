@@ -6,6 +6,7 @@
 #include "app/log/ProgramLog.h"
 #include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "platform/MillisecondClock.h"
 #include "platform/SystemRestart.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
@@ -162,8 +163,16 @@ bool MainAppWindow::isShowingAnalyserPage()
 
 bool MainAppWindow::isMinimised()
 {
-    auto* peer = getPeer();
-    return peer != nullptr && peer->isMinimised();
+    // Asked on every meter block; on X11 each answer is a round trip to the server, so one
+    // answer serves for a quarter of a second.
+    const auto now = tavo::millisecondCounter();
+    if (minimisedCheckedAt == 0 || now - minimisedCheckedAt >= minimisedCheckIntervalMs)
+    {
+        auto* peer = getPeer();
+        minimised = peer != nullptr && peer->isMinimised();
+        minimisedCheckedAt = juce::jmax (1u, now);
+    }
+    return minimised;
 }
 
 void MainAppWindow::refreshMainComponent()

@@ -99,6 +99,9 @@ private:
     std::unique_ptr<MainComponent> mainComponent;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;
+    static constexpr juce::uint32 minimisedCheckIntervalMs = 250;
+    juce::uint32 minimisedCheckedAt = 0;
+    bool minimised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppWindow)
 };

@@ -17,8 +17,9 @@ const juce::Colour darkGreen (0xff008000), darkYellow (0xff705000);
 
 LevelMeter::LevelMeter()
 {
-    // The meter paints every pixel it owns and nothing outside its bounds.
-    setPaintingIsUnclipped (true);
+    // The meter paints every pixel it owns and nothing outside its bounds, yet its painting stays
+    // clipped: JUCE's software renderer hands an unclipped child the whole window's dirty region,
+    // and each one-pixel segment fill would then walk the dirty bands of every other meter too.
 }
 
 void LevelMeter::resized()
