@@ -54,7 +54,7 @@ if ((devices == 2)); then
     "$sim" --dante 127.0.0.2 --xbay 21 --serial 22070124 > "$home/tavo-sim-dante.log" 2>&1 &
     pids+=($!)
     echo "tavo-sim (Dante unit on 127.0.0.2): log in $home/tavo-sim-dante.log"
-    app_env+=(LD_LIBRARY_PATH="$build/simulator/dnssd${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    app_env+=(LD_LIBRARY_PATH="$(realpath "$build")/simulator/dnssd${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
               TAVO_SIM_DNSSD_SERVICES="Tavo-Dante=127.0.0.2")
 fi
 

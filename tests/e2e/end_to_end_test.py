@@ -197,11 +197,19 @@ def two_devices(s, args):
 
     # The first tab is the Dante unit (its link is opened first); choosing the second tab
     # re-applies the page for the converter on TCP/IP, which sets its reporting mode again.
+    # A slow start (a sanitizer build) may still be placing the window when the first click
+    # comes, so the click is repeated a few times; a click on the tab already chosen does nothing.
     time.sleep(1)
     before = len(s.wire_lines())
-    s.click_in_window(args.second_tab_x, args.second_tab_y)
-    wait_for("the second tab's device to be set to the routing page",
-             lambda: "write 27 = 6" in s.wire_lines()[before:], 10)
+    for attempt in range(3):
+        s.click_in_window(args.second_tab_x, args.second_tab_y)
+        try:
+            wait_for("the second tab's device to be set to the routing page",
+                     lambda: "write 27 = 6" in s.wire_lines()[before:], 5)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     print("tabs: ok")
 
     s.exit_app(app, [s.wire, dante_wire])
