@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindowState.h"
 #include "devices/manager/DeviceManager.h"
+#include "ui/dialogs/SupportReport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -66,6 +67,9 @@ public:
     /** One 16 ms tick of the device service loop. */
     void timerCallback() override;
 
+    /** What the about box reports, from the application and the device list. */
+    SupportFacts gatherSupportFacts();
+
 private:
     // DeviceManagerHost
     juce::uint8 getValidConnections() override;
@@ -86,6 +90,7 @@ private:
     void showDialog (juce::Component& content, const juce::String& title, int& modalResult);
     void restoreDefaults();
     void showConnectionDialog();
+    void showAboutBox();
     void chooseScene (bool forSaving);
 
     juce::TooltipWindow tooltipWindow;

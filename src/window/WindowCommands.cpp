@@ -1,10 +1,12 @@
 // The main window's application commands: their ticks, their actions and the main menu.
 #include "window/MainAppWindow.h"
 
+#include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/Connection.h"
 #include "window/CommandTable.h"
 #include "window/HardwareCommands.h"
@@ -164,9 +166,11 @@ bool MainAppWindow::perform (const InvocationInfo& info)
             application->updateCheckRequested = true;
         }
     }
-    else if (id == ids::about || id == ids::adapterSettings)
+    else if (id == ids::about)
+        showAboutBox();
+    else if (id == ids::adapterSettings)
     {
-        // Their dialogs are not part of the program yet.
+        // Its dialog is not part of the program yet.
     }
     else
         return false;
@@ -270,6 +274,33 @@ void MainAppWindow::showDialog (juce::Component& content, const juce::String& ti
     modalResult = 0;
     options.launchAsync();
    #endif
+}
+
+SupportFacts MainAppWindow::gatherSupportFacts()
+{
+    SupportFacts facts;
+    facts.now = juce::Time::getCurrentTime();
+    facts.buildDate = buildDateText();
+    facts.computerDescription = systemReport();
+    facts.devices = getActiveDevices();
+    if (application != nullptr)
+    {
+        facts.applicationName = application->getApplicationName();
+        facts.applicationVersion = application->getApplicationVersion();
+        facts.numConnections = application->numConnections;
+        facts.connections = application->connections;
+    }
+    return facts;
+}
+
+void MainAppWindow::showAboutBox()
+{
+    AboutBox box (gatherSupportFacts());
+    // With no device found, later openings and the settings keep listing the remembered ones.
+    if (application != nullptr)
+        application->numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
+    int result = 0;
+    showDialog (box, "About Tavo Remote", result);
 }
 
 void MainAppWindow::showConnectionDialog()

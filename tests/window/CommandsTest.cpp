@@ -249,7 +249,8 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     for (auto id : all)
-        if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::exitApp)
+        if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
+            && id != ids::exitApp)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 

@@ -73,6 +73,11 @@ juce::String serialText (uint32_t v)
 {
     if (v == 0 || v == noSerial || (v & 0xFFF) == 0xFFF)
         return {};
+    return serialDigits (v);
+}
+
+juce::String serialDigits (uint32_t v)
+{
     char text[48];
     std::snprintf (text, sizeof (text), "%02lx%02ld%02ld%04ld",
                    static_cast<unsigned long> (v >> 24),
@@ -80,6 +85,12 @@ juce::String serialText (uint32_t v)
                    static_cast<long> ((v >> 12) & 63),
                    static_cast<long> (v & 0xFFF));
     return text;
+}
+
+juce::String dateCodeText (uint16_t code)
+{
+    const auto date = decodeDateCode (code);
+    return juce::Time (date.year, date.month - 1, date.day, 0, 0, 0, 0, true).formatted ("%b %d %Y");
 }
 
 namespace

@@ -62,6 +62,12 @@ constexpr DateCode decodeDateCode (uint16_t code)
     ones, or a unit number of FFF). */
 juce::String serialText (uint32_t serial);
 
+/** The four fields of a serial value as printed, whatever the value holds. */
+juce::String serialDigits (uint32_t serial);
+
+/** A date code as "Mar 25 2025". */
+juce::String dateCodeText (uint16_t code);
+
 /** Name of a model or card kind code (also the 16-bit model × 256 + link codes of the driver). */
 const char* modelName (int code);
 

@@ -46,22 +46,26 @@ CMidiHal::CMidiHal (const std::vector<uint16_t>& acceptedKinds, tavo::XkMixerDri
         logDriverVersion();
 }
 
+juce::String CMidiHal::driverVersionText (uint32_t version)
+{
+    auto text = juce::String ((int) (version >> 24)) + "." + juce::String ((int) ((version >> 16) & 0xFF))
+              + " Build " + juce::String ((int) ((version >> 8) & 0xFF));
+    if (const auto letter = version & 0xFF; letter != 0)
+        text += juce::String::charToString ((juce::juce_wchar) ((letter + 96) & 0xFF));
+    return text;
+}
+
 void CMidiHal::logDriverVersion()
 {
     const int card = cardNumbers[0];
 
     uint32_t version = 0;
     mixer->GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlDriverVersion, version);
-    auto text = juce::String ((int) (version >> 24)) + "." + juce::String ((int) ((version >> 16) & 0xFF))
-              + " Build " + juce::String ((int) ((version >> 8) & 0xFF));
-    if (const auto letter = version & 0xFF; letter != 0)
-        text += juce::String::charToString ((juce::juce_wchar) ((letter + 96) & 0xFF));
-    logLine ("Driver Version: " + text);
+    logLine ("Driver Version: " + driverVersionText (version));
 
     uint32_t date = 0;
     mixer->GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlDriverDate, date);
-    const auto day = tavo::decodeDateCode ((uint16_t) date);
-    logLine ("Driver Date: " + juce::Time (day.year, day.month - 1, day.day, 0, 0, 0, 0, true).formatted ("%b %d %Y"));
+    logLine ("Driver Date: " + tavo::dateCodeText ((uint16_t) date));
 }
 
 CMidiHal::~CMidiHal()

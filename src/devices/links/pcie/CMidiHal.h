@@ -35,6 +35,10 @@ public:
 
     static constexpr uint16_t noCard = 0xFFFF;
 
+    /** The driver version word as shown: "5.2 Build 14", with a letter for a non-zero low byte
+        (1 gives "a"). */
+    static juce::String driverVersionText (uint32_t version);
+
 private:
     int cardOf (uint16_t index) const { return index < numConnections ? (int) cardNumbers[index] : -1; }
     void logDriverVersion();
