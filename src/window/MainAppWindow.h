@@ -91,6 +91,7 @@ private:
     void restoreDefaults();
     void showConnectionDialog();
     void showAboutBox();
+    void showAdapterSettings();
     void chooseScene (bool forSaving);
 
     juce::TooltipWindow tooltipWindow;

@@ -7,6 +7,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/AdapterSettings.h"
 #include "ui/dialogs/Connection.h"
 #include "window/CommandTable.h"
 #include "window/HardwareCommands.h"
@@ -169,9 +170,7 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     else if (id == ids::about)
         showAboutBox();
     else if (id == ids::adapterSettings)
-    {
-        // Its dialog is not part of the program yet.
-    }
+        showAdapterSettings();
     else
         return false;
 
@@ -301,6 +300,17 @@ void MainAppWindow::showAboutBox()
         application->numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
     int result = 0;
     showDialog (box, "About Tavo Remote", result);
+}
+
+void MainAppWindow::showAdapterSettings()
+{
+    auto* mixer = devices->getMixerApi();
+    if (mixer == nullptr)
+        return;
+    AdapterSettings dialog (*mixer);
+    int result = 0;
+    showDialog (dialog, "Adapter Settings", result);
+    handleAdapterSettingsResult (result);
 }
 
 void MainAppWindow::showConnectionDialog()

@@ -250,7 +250,7 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     window->getAllCommands (all);
     for (auto id : all)
         if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
-            && id != ids::exitApp)
+            && id != ids::adapterSettings && id != ids::exitApp)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 

@@ -1,0 +1,154 @@
+#include "ui/dialogs/AdapterRecords.h"
+
+#include "devices/links/pcie/CMixerAPI.h"
+
+namespace
+{
+constexpr int controlIdentify = 0xcd;
+
+bool isThunderbolt (juce::uint32 model) { return (model & 0xFF) == 0x14 || (model & 0xFF) == 0x16; }
+
+juce::uint8 maxChannelsOf (juce::uint16 model)
+{
+    for (auto sixteen : { 51, 52, 53, 97, 10004, 12564, 12566 })
+        if (model == sixteen)
+            return 16;
+    return 32;
+}
+
+/** Adapters whose firmware takes a configuration word. */
+bool takesConfiguration (juce::uint32 model, juce::uint32 firmware)
+{
+    const auto major = firmware & 0xFF, minor = (firmware >> 8) & 0xFFFF;
+    const bool firmwareNewEnough = (major == 12 && minor >= 11) || major >= 13;
+    return ((model == 0x28 || model == 0x29 || model == 0x30) && firmwareNewEnough)
+        || isThunderbolt (model) || model == 0x33 || model == 0x34 || model == 0x35;
+}
+} // namespace
+
+AdapterRecords::AdapterRecords (CMixerAPI& m) : mixer (m)
+{
+    for (int i = 0; i < maxAdapters; ++i)
+        read (i);
+}
+
+juce::uint32 AdapterRecords::control (int adapter, int line, int number) const
+{
+    juce::uint32 value = 0;
+    return mixer.GetControl (adapter, line, number, value) == 0 ? value : 0;
+}
+
+void AdapterRecords::read (int i)
+{
+    char name[CMixerAPI::descriptionSize] {}, via[CMixerAPI::descriptionSize] {};
+    if (mixer.GetCardDescription (i, name, via) != 0)
+        return;
+
+    auto& r = records[(size_t) i];
+    r.present = true;
+    r.name = name;
+    r.via = via;
+    r.modelCode = mixer.GetCardKind (i);
+    r.maxChannels = maxChannelsOf (r.modelCode);
+
+    juce::uint32 word = unconfigured;
+    if (mixer.GetControl (i, CMixerAPI::lineCard, CMixerAPI::controlCardSetting, word) != 0)
+        word = unconfigured;
+
+    r.configurable = word != unconfigured;
+    if (! r.configurable)
+    {
+        r.order = (juce::uint8) i;
+        r.channelMode = 16;
+        return;
+    }
+
+    r.order = (juce::uint8) (word & 0xFF);
+    r.channelMode = (juce::uint8) ((word >> 8) & 0xFF);
+    r.deviceChannelCode = (juce::uint8) ((word >> 16) & 0xF);
+    r.fixedMode = (juce::uint8) ((word >> 20) & 0xF);
+    r.upperBits = (juce::uint8) ((word >> 28) & 0x7);
+    r.autoSupported = isThunderbolt (r.modelCode);
+    r.autoMode = r.autoSupported && (word & (1u << 20)) == 0;
+    r.deviceChannelMode = (word & (1u << 17)) != 0 ? 8 : 2;
+}
+
+int AdapterRecords::findAt (int position) const
+{
+    for (int i = 0; i < maxAdapters; ++i)
+        if (records[(size_t) i].present && records[(size_t) i].order == position)
+            return i;
+    return -1;
+}
+
+juce::String AdapterRecords::positionText (int position) const
+{
+    const int i = findAt (position);
+    if (i < 0)
+        return {};
+    const auto& r = records[(size_t) i];
+    return juce::String (position + 1) + ": " + r.name + (r.via.isNotEmpty() ? " via " + r.via : juce::String());
+}
+
+bool AdapterRecords::move (int adapter, int step)
+{
+    auto& r = records[(size_t) adapter];
+    const int target = r.order + step;
+    if (target < 0 || target >= maxAdapters)
+        return false;
+    if (const int other = findAt (target); other >= 0)
+        records[(size_t) other].order = r.order;
+    r.order = (juce::uint8) target;
+    return true;
+}
+
+juce::uint32 AdapterRecords::makeWord (AdapterRecord& r)
+{
+    r.fixedMode = (r.autoSupported && ! r.autoMode) ? 1 : 0;
+    r.deviceChannelCode = r.deviceChannelMode == 8 ? 2 : 0;
+    return (juce::uint32) r.order | (juce::uint32) r.channelMode << 8 | (juce::uint32) r.deviceChannelCode << 16
+         | (juce::uint32) r.fixedMode << 20 | (juce::uint32) (r.upperBits & 7) << 28;
+}
+
+void AdapterRecords::save (bool resetToUnconfigured)
+{
+    for (int i = 0; i < maxAdapters; ++i)
+    {
+        auto& r = records[(size_t) i];
+        if (takesConfiguration (control (i, CMixerAPI::lineCard, CMixerAPI::controlKind),
+                                control (i, CMixerAPI::lineCard, CMixerAPI::controlFirmware)))
+            r.configurable = true;
+        if (! r.configurable)
+            continue;
+
+        juce::uint32 current = unconfigured;
+        if (mixer.GetControl (i, CMixerAPI::lineCard, CMixerAPI::controlCardSetting, current) != 0)
+            current = unconfigured;
+
+        const auto word = resetToUnconfigured ? unconfigured : makeWord (r);
+        if (word != current)
+            mixer.SetControl (i, CMixerAPI::lineCard, CMixerAPI::controlCardSetting, word);
+    }
+}
+
+int AdapterRecords::driverMajor (int adapter) const
+{
+    return (int) (control (adapter, CMixerAPI::lineCard, CMixerAPI::controlDriverVersion) >> 24);
+}
+
+void AdapterRecords::identify (int adapter)
+{
+    const auto model = records[(size_t) adapter].modelCode;
+    bool canIdentify = model == 9748 || model == 10004 || model == 24596;
+    if (model == 40 || model == 41 || model == 48)
+    {
+        const auto converter = control (adapter, CMixerAPI::lineConverter, CMixerAPI::controlKind);
+        canIdentify = converter == 0x26 || converter == 0x27 || converter == 0x60;
+    }
+    if (! canIdentify)
+        return;
+
+    mixer.SetControl (adapter, CMixerAPI::lineConverter, controlIdentify, 1);
+    juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 32);
+    mixer.SetControl (adapter, CMixerAPI::lineConverter, controlIdentify, 0);
+}
