@@ -1,12 +1,146 @@
 #include "ui/metering/MetersRTA.h"
 
+#include "BinaryData.h"
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/RegisterMap.h"
 #include "ui/DevicePageOwner.h"
+#include "ui/metering/PopupMeterSource.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour offFace (0xff555555), onFace (0xff00ff00), offText (0xff000000), onText (0xfff5f5f5);
+
+juce::Image image (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+// Per output: volume register, mute bits of REG_OUT_MUTE, name.
+struct OutputRegisters
+{
+    int level, muteLow, muteHigh;
+    const char* name;
+};
+constexpr OutputRegisters outputRegisters[2] = { { REG_MONITOR_LEVEL, 4, 5, "Monitor Out" },
+                                                 { REG_PHONES_LEVEL, 2, 3, "Phones" } };
+
+/** The analysed port as register 21 names it; -1 when the register names a pair the panel keeps
+    its choice for. */
+int portFromSourceRegister (int value, int current)
+{
+    const int b = value & 0x1F;
+    if ((value & 0x20) == 0)
+    {
+        if (b >= 16)
+            return b / 2 + 16;
+        constexpr int outputs[8] = { 2, 7, 3, 4, 6, 5, 14, 15 };
+        return outputs[b / 2];
+    }
+    if (b <= 1)
+        return 0;
+    if (b <= 5)
+        return current;
+    if (b <= 7)
+        return 1;
+    if (b <= 23)
+        return b / 2 + 12;
+    return b / 2 - 4;
+}
+
+juce::String readoutText (int tenths)
+{
+    return tenths <= tavo::levelOffTenths ? juce::String ("off") : juce::String::formatted ("%2.1f", tenths / 10.0);
+}
+} // namespace
 
 MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
     : owner (pageOwner), deviceIndex (index)
 {
     setOpaque (true);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        leftBands[(size_t) i].setBounds (20 + 16 * i, 31, 15, 384);
+        rightBands[(size_t) i].setBounds (524 + 16 * i, 31, 15, 384);
+        addAndMakeVisible (leftBands[(size_t) i]);
+        addAndMakeVisible (rightBands[(size_t) i]);
+    }
+
+    sourceButton.setButtonText ("Monitor Out");
+    resetButton.setButtonText ("Reset");
+    autoButton.setButtonText ("Auto");
+    manualButton.setButtonText ("Manual");
+    slowButton.setButtonText ("S");
+    mediumButton.setButtonText ("M");
+    fastButton.setButtonText ("F");
+    for (auto* b : { &sourceButton, &resetButton, &autoButton, &manualButton, &slowButton, &mediumButton, &fastButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, offFace);
+        b->setColour (juce::TextButton::buttonOnColourId, onFace);
+        b->setColour (juce::TextButton::textColourOffId, offText);
+        b->setColour (juce::TextButton::textColourOnId, onText);
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+    autoButton.setRadioGroupId (1);
+    manualButton.setRadioGroupId (1);
+    for (auto* b : { &slowButton, &mediumButton, &fastButton })
+        b->setRadioGroupId (2);
+
+    plusButton.setImages (false, true, true, image (BinaryData::RTAPlus3_png, BinaryData::RTAPlus3_pngSize), 1.0f, {},
+                          image (BinaryData::RTAPlus3_png, BinaryData::RTAPlus3_pngSize), 1.0f, {},
+                          image (BinaryData::RTAPlus3Pressed_png, BinaryData::RTAPlus3Pressed_pngSize), 1.0f, {});
+    minusButton.setImages (false, true, true, image (BinaryData::RTAMinus3_png, BinaryData::RTAMinus3_pngSize), 1.0f, {},
+                           image (BinaryData::RTAMinus3_png, BinaryData::RTAMinus3_pngSize), 1.0f, {},
+                           image (BinaryData::RTAMinus3Pressed_png, BinaryData::RTAMinus3Pressed_pngSize), 1.0f, {});
+    for (auto* b : { &plusButton, &minusButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+
+    peakHoldLabel.setText ("Peak Hold", juce::dontSendNotification);
+    decayLabel.setText ("Meter Decay Rate", juce::dontSendNotification);
+    for (auto* l : { &peakHoldLabel, &decayLabel })
+    {
+        l->setColour (juce::Label::textColourId, onText);
+        l->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        addAndMakeVisible (l);
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& o = outputs[(size_t) k];
+        o.fader.setRange (-96.0, 0.0, 0.5);
+        o.fader.addListener (this);
+        o.mute.setClickingTogglesState (false);
+        o.mute.addListener (this);
+        o.name.setButtonText (outputRegisters[k].name);
+        o.name.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffaeaeae));
+        for (juce::Component* c : { (juce::Component*) &o.fader, (juce::Component*) &o.readout, (juce::Component*) &o.mute, (juce::Component*) &o.name })
+            addAndMakeVisible (c);
+    }
+
+    frequencyScale = image (BinaryData::RTAScale_png, BinaryData::RTAScale_pngSize);
+
     setSize (pageWidth, pageHeight);
+    setScale (3);
+    autoButton.setToggleState (RTAMeter::autoReset, juce::dontSendNotification);
+    manualButton.setToggleState (! RTAMeter::autoReset, juce::dontSendNotification);
+    (RTAMeter::decayRate == 1 ? slowButton : RTAMeter::decayRate == 3 ? fastButton : mediumButton)
+        .setToggleState (true, juce::dontSendNotification);
+    timerCallback();
+}
+
+MetersRTA::~MetersRTA()
+{
+    for (auto* c : getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+            b->removeListener (this);
+        if (auto* s = dynamic_cast<juce::Slider*> (c))
+            s->removeListener (this);
+    }
 }
 
 CMidiDevice* MetersRTA::getDevice() const
@@ -14,27 +148,220 @@ CMidiDevice* MetersRTA::getDevice() const
     return owner.getDeviceAt (deviceIndex);
 }
 
+void MetersRTA::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    sourceButton.setBounds (w / 2 - 72, h - 271, 145, 30);
+    plusButton.setBounds (w - 60, h - 265, 40, 40);
+    minusButton.setBounds (w - 110, h - 265, 40, 40);
+    peakHoldLabel.setBounds (20, h - 265, 70, 22);
+    resetButton.setBounds (95, h - 265, 70, 22);
+    autoButton.setBounds (20, h - 235, 70, 22);
+    manualButton.setBounds (95, h - 235, 70, 22);
+    decayLabel.setBounds (20, h - 190, 145, 22);
+    slowButton.setBounds (20, h - 163, 45, 22);
+    mediumButton.setBounds (68, h - 163, 45, 22);
+    fastButton.setBounds (116, h - 163, 45, 22);
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& o = outputs[(size_t) k];
+        const int x = k == 0 ? 373 : 627;
+        o.fader.setBounds (x, h - 244, 24, 177);
+        o.fader.setCapImage (image (BinaryData::FaderKnobLogic_png, BinaryData::FaderKnobLogic_pngSize), 0);
+        o.readout.setBounds (x - 8, h - 265, 40, 19);
+        o.mute.setBounds (x - 4, h - 65, 33, 18);
+        o.name.setBounds (x - 30, h - 45, 84, 22);
+    }
+}
+
+void MetersRTA::setScale (int newScale)
+{
+    scale = newScale;
+    scaleGain = std::pow (10.0f, (float) scale / 20.0f);
+    const auto tip = juce::String::formatted ("%ddB", scale);
+    plusButton.setTooltip (tip);
+    minusButton.setTooltip (tip);
+}
+
 void MetersRTA::timerCallback()
 {
+    auto* d = getDevice();
+    if (d == nullptr)
+        return;
+
+    nameSourceFromDevice (*d);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const int address = (side == 0 ? REG_METERS_B : REG_METERS_B + 60) + 2 * i;
+            const double energy = d->GetRegister (address) + 256.0 * d->GetRegister (address + 1);
+            const auto level = (juce::uint32) (std::sqrt (energy / 65536.0) * scaleGain * 524288.0);
+            (side == 0 ? leftBands : rightBands)[(size_t) i].setLevel (level);
+        }
+    }
+
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+    for (int k = 0; k < 2; ++k)
+        showOutput (k, *d);
+}
+
+void MetersRTA::nameSourceFromDevice (CMidiDevice& d)
+{
+    meterSource = portFromSourceRegister (d.GetRegister (REG_RTA_SOURCE), meterSource);
+    sourceButton.setButtonText (tavo::meterports::name (meterSource));
+}
+
+void MetersRTA::showOutput (int k, CMidiDevice& d)
+{
+    auto& o = outputs[(size_t) k];
+    const auto& r = outputRegisters[k];
+    if (k == 1 && (d.GetRegister (REG_ROUTING_FLAGS) & 0x04) == 0)
+    {
+        o.readout.setButtonText ("out");
+        o.fader.setVisible (false);
+        o.mute.setVisible (false);
+        return;
+    }
+    o.fader.setVisible (true);
+    o.mute.setVisible (true);
+    const int tenths = tavo::analogLevelTenths (d.GetRegister (r.level));
+    o.fader.setValueIfChanged (tenths / 10.0, juce::dontSendNotification);
+    o.readout.setButtonText (readoutText (tenths));
+    o.mute.setToggleState ((d.GetRegister (REG_OUT_MUTE) >> r.muteLow & 1) != 0, juce::dontSendNotification);
+}
+
+void MetersRTA::sliderValueChanged (juce::Slider* slider)
+{
+    for (int k = 0; k < 2; ++k)
+        if (slider == &outputs[(size_t) k].fader)
+        {
+            const int tenths = (int) (slider->getValue() * 10.0);
+            outputs[(size_t) k].readout.setButtonText (readoutText (juce::jmax (tenths, -955)));
+            if (auto* d = getDevice())
+                d->SetRegister (outputRegisters[k].level, tavo::analogLevelCode (tenths));
+        }
+}
+
+void MetersRTA::chooseSource (int port)
+{
+    meterSource = port;
+    sourceButton.setButtonText (tavo::meterports::name (port));
+    if (const int value = tavo::meterports::sourceRegister (port); value >= 0)
+        if (auto* d = getDevice())
+            d->SetRegister (REG_RTA_SOURCE, (juce::uint8) value);
+}
+
+void MetersRTA::buttonClicked (juce::Button* button)
+{
+    if (button->getRadioGroupId() != 0 && ! button->getToggleState())
+        return; // a radio toggle turned off by the one chosen
+
+    if (button == &sourceButton)
+    {
+        PopupMeterSource popup (this);
+        juce::DialogWindow::LaunchOptions options;
+        options.dialogTitle = "RTA Meter Source";
+        options.dialogBackgroundColour = juce::Colour (0xff000000);
+        options.content.setNonOwned (&popup);
+        options.componentToCentreAround = this;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = false;
+        options.resizable = false;
+       #if JUCE_MODAL_LOOPS_PERMITTED
+        chooseSource (options.runModal());
+       #endif
+    }
+    else if (button == &plusButton || button == &minusButton)
+    {
+        const bool up = button == &plusButton;
+        setScale ((up && scale < 30) ? scale + 3 : (! up && scale > 0) ? scale - 3 : scale);
+    }
+    else if (button == &resetButton)
+    {
+        for (auto* bands : { &leftBands, &rightBands })
+            for (auto& band : *bands)
+                band.resetPeak();
+    }
+    else if (button == &autoButton || button == &manualButton)
+        RTAMeter::autoReset = button == &autoButton;
+    else if (button == &slowButton || button == &mediumButton || button == &fastButton)
+        RTAMeter::decayRate = button == &slowButton ? 1 : button == &mediumButton ? 2 : 3;
+    else
+    {
+        for (int k = 0; k < 2; ++k)
+            if (button == &outputs[(size_t) k].mute)
+            {
+                const bool muted = ! button->getToggleState();
+                button->setToggleState (muted, juce::dontSendNotification);
+                if (auto* d = getDevice())
+                    for (int bit : { outputRegisters[k].muteLow, outputRegisters[k].muteHigh })
+                    {
+                        const auto value = d->GetRegister (REG_OUT_MUTE);
+                        d->SetRegister (REG_OUT_MUTE, (juce::uint8) (muted ? value | (1 << bit) : value & ~(1 << bit)));
+                    }
+            }
+    }
 }
 
 void MetersRTA::restoreSettings (juce::PropertySet& settings)
 {
-    scale = settings.getIntValue ("RTAScale", 3);
-    autoReset = settings.getIntValue ("RTAAutoReset", autoReset ? 1 : 0) != 0;
-    decayRate = settings.getIntValue ("RTADecayRate", 1);
-    if (decayRate < 1 || decayRate > 3)
-        decayRate = 1;
+    setScale (settings.getIntValue ("RTAScale", 3));
+    RTAMeter::autoReset = settings.getIntValue ("RTAAutoReset", RTAMeter::autoReset ? 1 : 0) != 0;
+    RTAMeter::decayRate = settings.getIntValue ("RTADecayRate", 1);
+    if (RTAMeter::decayRate < 1 || RTAMeter::decayRate > 3)
+        RTAMeter::decayRate = 1;
+    (RTAMeter::autoReset ? autoButton : manualButton).setToggleState (true, juce::dontSendNotification);
+    (RTAMeter::decayRate == 1 ? slowButton : RTAMeter::decayRate == 2 ? mediumButton : fastButton)
+        .setToggleState (true, juce::dontSendNotification);
 }
 
 void MetersRTA::saveSettings (juce::PropertySet& settings) const
 {
     settings.setValue ("RTAScale", juce::String (scale));
-    settings.setValue ("RTAAutoReset", juce::String (autoReset ? 1 : 0));
-    settings.setValue ("RTADecayRate", juce::String (decayRate));
+    settings.setValue ("RTAAutoReset", juce::String (RTAMeter::autoReset ? 1 : 0));
+    settings.setValue ("RTADecayRate", juce::String (RTAMeter::decayRate));
 }
 
 void MetersRTA::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff000000));
+    const int w = getWidth(), h = getHeight();
+    g.fillAll (juce::Colour (0xff3f3f3f));
+
+    g.setColour (juce::Colour (0xff848484));
+    g.fillRoundedRectangle (5.0f, 5.0f, (float) (w - 10), (float) (h - 285), 10.0f);
+    g.setColour (juce::Colour (0xff707070));
+    g.drawRoundedRectangle (5.0f, 5.0f, (float) (w - 10), (float) (h - 285), 10.0f, 1.0f);
+    g.setColour (juce::Colour (0xff000000));
+    g.fillRoundedRectangle (10.0f, 10.0f, (float) (w - 20), (float) (h - 295), 10.0f);
+
+    for (int x : { 341, 595 })
+    {
+        g.setColour (juce::Colour (0xff000000));
+        g.drawRect (x, h - 271, 88, 249);
+        g.setColour (juce::Colour (0xff5a5a5a));
+        g.drawRect (x + 1, h - 270, 86, 247);
+    }
+
+    g.setColour (juce::Colour (0xff00ff00));
+    for (int x : { w / 2 - 492, w / 2 + 12 })
+    {
+        g.fillRect (x, 28, 480, 1);
+        g.fillRect (x, h - 302, 480, 1);
+    }
+
+    g.setColour (juce::Colour (0xffffffff));
+    g.setFont (juce::Font (15.0f, juce::Font::plain));
+    g.drawText ("Left", w / 2 - 492, 12, 480, 14, juce::Justification::centred);
+    g.drawText ("Right", w / 2 + 12, 12, 480, 14, juce::Justification::centred);
+
+    for (int x : { w / 2 - 492, w / 2 + 12 })
+        g.drawImage (frequencyScale, juce::Rectangle<float> ((float) x, (float) (h - 299), 480.0f, 9.0f));
+
+    g.setColour (juce::Colour (0xff848484));
+    g.fillRoundedRectangle (12.0f, (float) (h - 271), 163.0f, 67.0f, 10.0f);
+    g.fillRoundedRectangle (900.0f, (float) (h - 271), 115.0f, 50.0f, 10.0f);
+    g.fillRoundedRectangle (12.0f, (float) (h - 197), 163.0f, 67.0f, 10.0f);
 }

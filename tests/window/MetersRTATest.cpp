@@ -1,0 +1,99 @@
+#include "WindowFixture.h"
+
+#include "devices/protocol/RegisterMap.h"
+#include "ui/metering/MetersRTA.h"
+
+using simlinks::heardStarting;
+
+TEST_F (WindowFixture, AnalyserPageNamesTheSourceTheDeviceReportsAndSendsTheOneChosen)
+{
+    auto& sim = makeDevice();
+    pendingLinks->midiPorts.push_back (&sim);
+    openWindow();
+    auto* rta = main->getRtaPanel (0);
+    ASSERT_NE (rta, nullptr);
+
+    struct Case
+    {
+        juce::uint8 reg21;
+        const char* name;
+    };
+    // 0x24 (inputs 4 and 5) keeps the name before it.
+    const Case cases[] = { { 0x00, "Line Out" }, { 0x24, "Line Out" }, { 0x20, "Line In" }, { 0x38, "ADAT In 1&2" },
+                           { 0x0C, "ADAT Out 5&6" }, { 0x04, "Monitor Out" }, { 0x24, "Monitor Out" }, { 0x12, "None" } };
+    for (const auto& c : cases)
+    {
+        device (0)->SetRegister (REG_RTA_SOURCE, c.reg21);
+        rta->timerCallback();
+        EXPECT_EQ (rta->sourceButton.getButtonText(), c.name) << "register 21 = " << (int) c.reg21;
+    }
+
+    sim.getWireRecord().clear();
+    for (int port : { 9, 17, 26 })
+        rta->chooseSource (port);
+    EXPECT_EQ (heardStarting (sim, "write 21 = "), juce::StringArray ({ "write 21 = 58", "write 21 = 42", "write 21 = 20" }));
+    EXPECT_EQ (rta->getSelectedSource(), 26);
+    EXPECT_EQ (rta->sourceButton.getButtonText(), "None");
+}
+
+TEST_F (WindowFixture, AnalyserBandsFollowTheEnergyRegistersTimesTheDisplayGain)
+{
+    pendingLinks->midiPorts.push_back (&makeDevice());
+    openWindow();
+    auto* rta = main->getRtaPanel (0);
+    ASSERT_NE (rta, nullptr);
+
+    // The scale buttons stop at 0 and 30 dB but rewrite their tooltips all the same.
+    for (int i = 0; i < 12; ++i)
+        rta->minusButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rta->getScale(), 0);
+    EXPECT_EQ (rta->plusButton.getTooltip(), "0dB");
+
+    device (0)->SetRegister (REG_METERS_B, 0xFF);
+    device (0)->SetRegister (REG_METERS_B + 1, 0xFF);       // left band 0: 65535, full scale
+    device (0)->SetRegister (REG_METERS_B + 60 + 2 * 29, 0); // right band 29: silence
+    device (0)->SetRegister (REG_METERS_B + 61 + 2 * 29, 0);
+    device (0)->SetRegister (REG_METERS_B + 2, 0x00);
+    device (0)->SetRegister (REG_METERS_B + 3, 0x40);       // left band 1: 16384, a quarter: -6 dB
+    rta->timerCallback();
+    EXPECT_EQ (rta->leftBands[0].getLevelRow(), 0);
+    EXPECT_EQ (rta->leftBands[1].getLevelRow(), 24);
+    EXPECT_EQ (rta->rightBands[29].getLevelRow(), rta->rightBands[29].getRows());
+
+    for (int i = 0; i < 2; ++i)
+        rta->plusButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rta->plusButton.getTooltip(), "6dB");
+    rta->timerCallback();
+    EXPECT_EQ (rta->leftBands[1].getLevelRow(), 0) << "6 dB of display gain lifts -6 dB to the top";
+}
+
+TEST_F (WindowFixture, AnalyserOutputsShowTheVolumesAndHidePhonesWithoutThem)
+{
+    auto& sim = makeDevice();
+    pendingLinks->midiPorts.push_back (&sim);
+    openWindow();
+    auto* rta = main->getRtaPanel (0);
+    ASSERT_NE (rta, nullptr);
+    auto& monitor = rta->outputs[0];
+    auto& phones = rta->outputs[1];
+
+    device (0)->SetRegister (REG_MONITOR_LEVEL, 192 - 20); // -10 dB
+    device (0)->SetRegister (REG_ROUTING_FLAGS, (juce::uint8) (device (0)->GetRegister (REG_ROUTING_FLAGS) & ~0x04));
+    rta->timerCallback();
+    EXPECT_EQ (monitor.readout.getButtonText(), "-10.0");
+    EXPECT_DOUBLE_EQ (monitor.fader.getValue(), -10.0);
+    EXPECT_EQ (phones.readout.getButtonText(), "out");
+    EXPECT_FALSE (phones.fader.isVisible());
+    EXPECT_FALSE (phones.mute.isVisible());
+
+    sim.getWireRecord().clear();
+    monitor.fader.setValue (-20.0, juce::sendNotificationSync);
+    EXPECT_EQ (heardStarting (sim, "write 40 = "), juce::StringArray ("write 40 = 152"));
+    monitor.mute.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (monitor.mute.getToggleState());
+    EXPECT_EQ (heardStarting (sim, "write 544 = ").size(), 2) << "bit 4, then bit 5";
+    EXPECT_EQ (device (0)->GetRegister (REG_OUT_MUTE) & 0x30, 0x30);
+}
