@@ -7,9 +7,10 @@
 #include "ui/DevicePageOwner.h"
 
 MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
-    : owner (pageOwner), deviceIndex (index)
+    : owner (pageOwner), deviceIndex (index), adapter ([this] { return getDevice(); })
 {
     setOpaque (true);
+    addChildComponent (adapter);
     for (auto& meter : meters)
         addAndMakeVisible (meter);
     layout();
@@ -22,8 +23,9 @@ CMidiDevice* MonitorSource::getDevice() const
 
 void MonitorSource::layout()
 {
-    const int adapter = owner.isAdapterShown() ? adapterWidth : 0;
-    setSize (adapter + 28 * 48 + 3, pageHeight);
+    adapter.setVisible (owner.isAdapterShown());
+    const int adapterArea = owner.isAdapterShown() ? adapterWidth : 0;
+    setSize (adapterArea + 28 * 48 + 3, pageHeight);
     resized();
     repaint();
 }
@@ -35,6 +37,9 @@ void MonitorSource::refresh()
     auto* device = getDevice();
     if (device == nullptr)
         return;
+
+    if (adapter.isVisible())
+        adapter.refresh();
 
     for (int c = 0; c < numMeters; ++c)
     {
@@ -59,6 +64,7 @@ void MonitorSource::releaseRateSelectorWhenDue()
 void MonitorSource::resized()
 {
     // The level meters of every input and output channel, in two rows beside the adapter area.
+    adapter.setTopLeftPosition (0, 0);
     const int left = (owner.isAdapterShown() ? adapterWidth : 0) + 20;
     for (int c = 0; c < numMeters; ++c)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/adapter/Adapter.h"
 #include "ui/metering/LevelMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,8 @@ public:
 
     /** Mirrors the register image into the controls; called on every update tick. */
     void refresh();
+
+    Adapter& getAdapter() noexcept { return adapter; }
 
     /** The outputs panel that takes the routing keys, or nullptr while there is none. */
     juce::Component* getOutputsPanel() const noexcept { return nullptr; }
@@ -52,6 +55,7 @@ private:
     const int deviceIndex;
     juce::ComboBox* heldRateSelector = nullptr;
     juce::uint32 rateSelectorHeldAt = 0;
+    Adapter adapter;
     std::array<LevelMeter, numMeters> meters;
     juce::uint32 inputsLinkState = 0xFFFFFFFF, outputsLinkState = 0xFFFFFFFF;
 };

@@ -1,0 +1,378 @@
+#include "ui/adapter/Adapter.h"
+
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/ClockCodes.h"
+#include "devices/protocol/RegisterMap.h"
+#include "ui/controls/SharedBoldFont.h"
+
+namespace
+{
+const char* const clockNames[5] = { "Internal", "Word Clock", "Digital In", "ADAT In", "XBay" };
+const char* const trimNames[8] = { "+24dBu", "+22dBu", "+20dBu", "+18dBu", "+6dBV", "+4dBV", "+2dBV", "+0dBV" };
+const juce::Colour white (0xffffffff), grey (0xffaeaeae);
+
+enum CommandId
+{
+    synchroLock = 0x1002,
+    preferredClock = 0x1003, // to 0x1007
+    lineInTrim = 0x1008,
+    lineOutTrim = 0x1009,
+    opticalOut = 0x100a,
+    digitalIn = 0x100b,
+    srcMode = 0x100c,
+    swapAB = 0x100d
+};
+
+int commandOf (const juce::Component& c) { return (int) c.getProperties().getWithDefault ("cmdid", 0); }
+
+bool isCurrentConverter (CMidiDevice& d) { return d.GetModel() == 49 && d.GetBoardRevision() >= 4; }
+} // namespace
+
+Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
+    : device (std::move (deviceOfPage))
+{
+    const auto heading = [this] (juce::Label& l, const char* text, int y)
+    {
+        l.setText (text, juce::dontSendNotification);
+        l.setFont (getSharedBoldFont());
+        l.setJustificationType (juce::Justification::centred);
+        l.setColour (juce::Label::textColourId, white);
+        l.setBounds (4, y, 212, 20);
+        addAndMakeVisible (l);
+    };
+    const auto rowLabel = [this] (juce::Label& l, const char* text, int y)
+    {
+        l.setText (text, juce::dontSendNotification);
+        l.setFont (getSharedBoldFont());
+        l.setJustificationType (juce::Justification::centredRight);
+        l.setColour (juce::Label::textColourId, grey);
+        l.setBounds (4, y, 105, 20);
+        addAndMakeVisible (l);
+    };
+    const auto control = [this] (juce::Component& c, int command, int x, int y)
+    {
+        c.setBounds (x, y, 105, 20);
+        if (command != 0)
+            c.getProperties().set ("cmdid", command);
+        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && command != 0)
+            b->addListener (this);
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+            box->addListener (this);
+        addAndMakeVisible (c);
+    };
+
+    heading (sampleClockLabel, "Sample Clock", 6);
+    rowLabel (currentSourceLabel, "Current Source:", 27);
+    currentSourceIndicator.setColour (juce::TextButton::textColourOffId, grey);
+    control (currentSourceIndicator, 0, 111, 27);
+    rowLabel (measuredRateLabel, "Measured Rate:", 48);
+    control (rateIndicators[0], 0, 111, 48);
+    synchroLockButton.setColour (juce::Label::textColourId, white);
+    control (synchroLockButton, synchroLock, 4, 69);
+    lockStatusBar.setPercentageDisplay (false);
+    setLockStatus ("Unknown", 0xff2f2f2f, 0xff202020);
+    control (lockStatusBar, 0, 111, 69);
+
+    heading (preferredClockLabel, "Preferred Clock Source", 104);
+    for (int i = 0; i < 5; ++i)
+    {
+        preferredClockButtons[i].setButtonText (clockNames[i]);
+        preferredClockButtons[i].setRadioGroupId (1);
+        control (preferredClockButtons[i], preferredClock + i, 4, 125 + 21 * i);
+        if (i > 0)
+            control (rateIndicators[i], 0, 111, 125 + 21 * i + 1);
+    }
+    preferredClockButtons[4].setEnabled (false);
+    if (auto* d = device())
+    {
+        const int kind = d->GetXBayKind();
+        if (kind == 20 || kind == 22)
+            preferredClockButtons[4].setButtonText ("Thunderbolt");
+        else if (kind == 50)
+            preferredClockButtons[4].setButtonText ("USB");
+        else if (kind == 21)
+        {
+            preferredClockButtons[4].setButtonText ("Dante");
+            preferredClockButtons[4].setEnabled (true);
+        }
+    }
+
+    heading (referenceLevelLabel, "Analog Reference Level", 244);
+    rowLabel (lineInTrimLabel, "Line In Trim:", 265);
+    rowLabel (lineOutTrimLabel, "Line Out Trim:", 286);
+    for (auto* box : { &lineInTrimBox, &lineOutTrimBox })
+        for (int i = 0; i < 8; ++i)
+            box->addItem (trimNames[i], i + 1);
+    control (lineInTrimBox, lineInTrim, 111, 265);
+    control (lineOutTrimBox, lineOutTrim, 111, 286);
+
+    heading (digitalIOLabel, "Digital I/O Settings", 321);
+    rowLabel (opticalOutLabel, "Optical Out Mode:", 342);
+    opticalOutBox.addItem ("SPDIF", 1);
+    opticalOutBox.addItem ("ADAT", 2);
+    opticalOutBox.setSelectedId (1, juce::dontSendNotification);
+    control (opticalOutBox, opticalOut, 111, 342);
+    rowLabel (digitalInLabel, "Digital In Source:", 363);
+    digitalInBox.addItem ("AES", 1);
+    digitalInBox.addItem ("SPDIF Coax", 2);
+    digitalInBox.addItem ("SPDIF Opt", 3);
+    control (digitalInBox, digitalIn, 111, 363);
+    rowLabel (srcModeLabel, "SRC Mode:", 384);
+    srcModeButton.setToggleState (lastSrcMode != 0, juce::dontSendNotification);
+    control (srcModeButton, srcMode, 111, 384);
+    control (swapABButton, swapAB, 56, 426);
+    swapABButton.setVisible (false);
+
+    setSize (218, 468);
+}
+
+Adapter::~Adapter()
+{
+    for (auto* c : getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+            b->removeListener (this);
+        if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+            box->removeListener (this);
+    }
+}
+
+void Adapter::visibilityChanged()
+{
+    if (isVisible())
+        refresh();
+}
+
+juce::String Adapter::rateText (juce::uint32 r)
+{
+    if (r > 1000000)
+        return juce::String::formatted ("%3.1lf MHz", (double) ((r + 50000) / 100000 * 100000) / 1e6);
+    if (r > 1000)
+        return juce::String::formatted ("%3.1lf kHz", (double) ((r + 50) / 100 * 100) / 1000.0);
+    if (r >= 1)
+        return juce::String::formatted ("%lu Hz", (unsigned long) r);
+    return "Not Present";
+}
+
+void Adapter::showRate (Indicator& indicator, juce::uint32 hz)
+{
+    const bool present = hz != 0;
+    indicator.setColour (juce::TextButton::buttonColourId, juce::Colour (present ? 0xff00ff00 : 0xff2f2f2f));
+    indicator.setColour (Indicator::buttonBottomColourId, juce::Colour (present ? 0xff008000 : 0xff202020));
+    indicator.setColour (juce::TextButton::textColourOffId, juce::Colour (present ? 0xff000000 : 0xffaeaeae));
+    indicator.setButtonText (rateText (hz));
+}
+
+void Adapter::refresh()
+{
+    auto* d = device();
+    if (d == nullptr)
+        return;
+
+    const int source = d->GetClockSource();
+    if (source >= 0 && source < 5)
+    {
+        currentSourceIndicator.setButtonText (source == 4 ? preferredClockButtons[4].getButtonText() : juce::String (clockNames[source]));
+        preferredClockButtons[source].setToggleState (true, juce::dontSendNotification);
+    }
+    else
+        currentSourceIndicator.setButtonText ("Unknown");
+
+    const bool lock = (d->GetRegister (REG_CLOCK) & 0x08) != 0;
+    if (synchroLockButton.getToggleState() != lock)
+        synchroLockButton.setToggleState (lock, juce::dontSendNotification);
+    showLockStatus (*d, source, lock);
+
+    const bool adatIn = (d->GetRegister (REG_ADAPTER_FLAGS) & 0x80) != 0;
+    showRate (rateIndicators[0], d->GetMeasuredRate (0));
+    showRate (rateIndicators[1], d->GetMeasuredRate (1));
+    showRate (rateIndicators[2], d->GetMeasuredRate (2));
+    showRate (rateIndicators[3], adatIn ? d->GetMeasuredRate (4) : 0);
+    showRate (rateIndicators[4], d->GetMeasuredRate (3));
+
+    if (const auto trim = (juce::uint8) d->GetLineTrim (0); trim != lastLineInTrim)
+    {
+        lastLineInTrim = trim;
+        lineInTrimBox.setSelectedId (trim + 1, juce::dontSendNotification);
+    }
+    if (const auto trim = (juce::uint8) d->GetLineTrim (1); trim != lastLineOutTrim)
+    {
+        lastLineOutTrim = trim;
+        lineOutTrimBox.setSelectedId (trim + 1, juce::dontSendNotification);
+    }
+
+    const auto io = d->GetRegister (REG_DIGITAL_IO);
+    if (const auto optical = (juce::uint8) ((io >> 3) & 1); optical != lastOpticalOut)
+    {
+        lastOpticalOut = optical;
+        opticalOutBox.setSelectedId (optical + 1, juce::dontSendNotification);
+    }
+    if (const auto input = (juce::uint8) (io & 3); input != lastDigitalIn)
+    {
+        lastDigitalIn = input;
+        digitalInBox.setSelectedId (input + 1, juce::dontSendNotification); // 3 selects nothing
+    }
+    if (const auto src = (juce::uint8) ((io >> 2) & 1); src != lastSrcMode)
+    {
+        lastSrcMode = src;
+        showSrcMode (src != 0);
+    }
+
+    swapABButton.setVisible (isCurrentConverter (*d) && d->GetRegister (REG_551) == 3);
+}
+
+void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
+{
+    if (! lock && source != 0)
+    {
+        if (! showingDisabled)
+        {
+            setLockStatus ("Disabled", 0xff2f2f2f, 0xff202020);
+            lockProgress = 0.9999;
+            showingDisabled = true;
+        }
+        return;
+    }
+
+    const auto status = d.GetRegister (REG_ADAPTER_FLAGS);
+    if (status == lastLockStatus && ! showingDisabled)
+        return;
+    lastLockStatus = status;
+    showingDisabled = false;
+
+    const auto show = [this] (const char* text, juce::uint32 background, juce::uint32 foreground, juce::uint32 textColour)
+    {
+        setLockStatus (text, background, foreground);
+        lockStatusBar.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    };
+    if ((status & 1) != 0)
+    {
+        show ("Locked", 0xff008000, 0xff00ff00, 0xff000000);
+        lockProgress = 0.9999;
+    }
+    else if ((status & 2) != 0)
+    {
+        show ("Range", 0xff8b0000, 0xffff0000, 0xffffffff);
+        lockProgress = 0.0;
+    }
+    else
+    {
+        show ("Working", 0xffb8860b, 0xffffff00, 0xff000000);
+        for (int bit = 5; bit >= 2; --bit)
+            if ((status & (1 << bit)) != 0)
+            {
+                lockProgress = 0.2 * (bit - 1);
+                break;
+            }
+    }
+}
+
+void Adapter::setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground)
+{
+    lockStatusText = text;
+    lockStatusBar.setTextToDisplay (text);
+    lockStatusBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (background));
+    lockStatusBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (foreground));
+}
+
+void Adapter::showSrcMode (bool on)
+{
+    srcModeButton.setButtonText (on ? "On" : "Off");
+    srcModeButton.setToggleState (on, juce::dontSendNotification);
+}
+
+void Adapter::buttonClicked (juce::Button* button)
+{
+    const int command = commandOf (*button);
+    const bool wasOn = button->getToggleState();
+    auto* d = device();
+
+    if (command == synchroLock)
+    {
+        if (d == nullptr || d->GetRegister (REG_XBAY_KIND) == 50)
+            return;
+        const bool on = ! wasOn || isCurrentConverter (*d);
+        if ((d->GetRegister (REG_XBAY_STATUS) & 1) == 0)
+            d->SetRegister (REG_CLOCK, (juce::uint8) ((d->GetRegister (REG_CLOCK) & ~0x08) | (on ? 0x08 : 0)));
+    }
+    else if (command >= preferredClock && command < preferredClock + 5)
+    {
+        button->setToggleState (true, juce::dontSendNotification);
+        if (d != nullptr)
+            d->SetClockSource (command - preferredClock);
+    }
+    else if (command == srcMode)
+    {
+        const bool on = ! wasOn;
+        lastSrcMode = on ? 1 : 0;
+        showSrcMode (on);
+        if (d != nullptr)
+            d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & ~0x04) | (on ? 0x04 : 0)));
+    }
+    else if (command == swapAB)
+    {
+        const bool on = ! wasOn;
+        button->setToggleState (on, juce::dontSendNotification);
+        if (d == nullptr)
+            return;
+        // Four writes, one bit each: the A pair and the B pair change sides in steps.
+        for (int bit = 0; bit < 4; ++bit)
+        {
+            const bool set = (bit < 2) == on;
+            const auto value = d->GetRegister (REG_OUT_MUTE_HI);
+            d->SetRegister (REG_OUT_MUTE_HI, (juce::uint8) (set ? value | (1 << bit) : value & ~(1 << bit)));
+        }
+    }
+}
+
+void Adapter::comboBoxChanged (juce::ComboBox* box)
+{
+    const int command = commandOf (*box);
+    const int selected = box->getSelectedId();
+    auto* d = device();
+
+    if (command == digitalIn && selected == 3 && d != nullptr && (d->GetRegister (REG_ADAPTER_FLAGS) & 0x80) != 0)
+    {
+        // The optical input carries ADAT: it cannot be the digital input too.
+        box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
+        return;
+    }
+    if (d == nullptr)
+        return;
+
+    if (command == lineInTrim || command == lineOutTrim)
+        d->SetLineTrim (command == lineInTrim ? 0 : 1, selected - 1);
+    else if (command == opticalOut)
+        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & 0xf7) | (selected == 2 ? 8 : 0)));
+    else if (command == digitalIn)
+    {
+        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & 0xfc) | ((selected - 1) & 3)));
+        lastDigitalIn = (juce::uint8) ((selected - 1) & 3);
+        box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
+    }
+}
+
+void Adapter::saveToScene (juce::XmlElement& scene)
+{
+    auto* d = device();
+    if (d == nullptr)
+        return;
+    auto* pane = scene.createNewChildElement ("AdapterPane");
+    pane->createNewChildElement ("LineInTrim")->setAttribute ("Value", d->GetLineTrim (0));
+    pane->createNewChildElement ("LineOutTrim")->setAttribute ("Value", d->GetLineTrim (1));
+    pane->createNewChildElement ("DigIOLO")->setAttribute ("Value", (int) d->GetRegister (REG_DIGITAL_IO));
+}
+
+void Adapter::restoreFromScene (const juce::XmlElement& scene)
+{
+    auto* d = device();
+    auto* pane = scene.getChildByName ("AdapterPane");
+    if (d == nullptr || pane == nullptr)
+        return;
+    if (auto* e = pane->getChildByName ("LineInTrim"))
+        d->SetLineTrim (0, e->getIntAttribute ("Value", 0));
+    if (auto* e = pane->getChildByName ("LineOutTrim"))
+        d->SetLineTrim (1, e->getIntAttribute ("Value", 0));
+    if (auto* e = pane->getChildByName ("DigIOLO"))
+        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) e->getIntAttribute ("Value", 0));
+}
