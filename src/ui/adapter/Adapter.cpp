@@ -31,24 +31,17 @@ bool isCurrentConverter (CMidiDevice& d) { return d.GetModel() == 49 && d.GetBoa
 Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     : device (std::move (deviceOfPage))
 {
-    const auto heading = [this] (juce::Label& l, const char* text, int y)
+    const auto label = [this] (juce::Label& l, const char* text, juce::Rectangle<int> bounds, juce::Justification justification, juce::Colour colour)
     {
         l.setText (text, juce::dontSendNotification);
         l.setFont (getSharedBoldFont());
-        l.setJustificationType (juce::Justification::centred);
-        l.setColour (juce::Label::textColourId, white);
-        l.setBounds (4, y, 212, 20);
+        l.setJustificationType (justification);
+        l.setColour (juce::Label::textColourId, colour);
+        l.setBounds (bounds);
         addAndMakeVisible (l);
     };
-    const auto rowLabel = [this] (juce::Label& l, const char* text, int y)
-    {
-        l.setText (text, juce::dontSendNotification);
-        l.setFont (getSharedBoldFont());
-        l.setJustificationType (juce::Justification::centredRight);
-        l.setColour (juce::Label::textColourId, grey);
-        l.setBounds (4, y, 105, 20);
-        addAndMakeVisible (l);
-    };
+    const auto heading = [&label] (juce::Label& l, const char* text, int y) { label (l, text, { 4, y, 212, 20 }, juce::Justification::centred, white); };
+    const auto rowLabel = [&label] (juce::Label& l, const char* text, int y) { label (l, text, { 4, y, 105, 20 }, juce::Justification::centredRight, grey); };
     const auto control = [this] (juce::Component& c, int command, int x, int y)
     {
         c.setBounds (x, y, 105, 20);
