@@ -7,6 +7,7 @@
 #include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"
+#include "platform/Notifier.h"
 #include "platform/SystemRestart.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
@@ -202,11 +203,45 @@ void MainAppWindow::filesDropped (const juce::StringArray& files, int, int)
 void MainAppWindow::restoreScene (const juce::File& file)
 {
     logLine ("Open scene " + file.getFullPathName());
+    try
+    {
+        const auto root = juce::XmlDocument::parse (file);
+        if (root != nullptr && mainComponent != nullptr)
+            mainComponent->restoreScene (*root);
+    }
+    catch (...)
+    {
+        logLine ("RestoreScene Exception!");
+    }
 }
 
 void MainAppWindow::saveScene (const juce::File& file)
 {
     logLine ("Save scene " + file.getFullPathName());
+    try
+    {
+        juce::XmlElement root ("Scene");
+        root.setAttribute ("Version", application != nullptr ? application->getApplicationVersion() : juce::String ("1.0.26"));
+        if (mainComponent != nullptr)
+            mainComponent->saveScene (root);
+
+        juce::MemoryOutputStream document (8192);
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 100;
+        format.newLineChars = "\r\n";
+        root.writeTo (document, format);
+
+        // A scene that could not be written must not pass for saved.
+        if (! file.replaceWithData (document.getData(), document.getDataSize()))
+        {
+            logLine ("SaveScene failed: " + file.getFullPathName());
+            tavo::notifyUser ("Save Scene", "The scene could not be written to " + file.getFullPathName());
+        }
+    }
+    catch (...)
+    {
+        logLine ("SaveScene Exception!");
+    }
 }
 
 void MainAppWindow::chooseScene (bool forSaving)

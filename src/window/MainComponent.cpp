@@ -423,6 +423,45 @@ void MainComponent::updateLatency()
 }
 
 //==============================================================================
+void MainComponent::saveScene (juce::XmlElement& root)
+{
+    root.createNewChildElement ("ShowAdapter")->setAttribute ("Value", showAdapter ? 1 : 0);
+    root.createNewChildElement ("ShowXBay")->setAttribute ("Value", showXBay ? 1 : 0);
+    for (int i = 0; i < deviceCount; ++i)
+    {
+        auto* tavo = root.createNewChildElement ("Tavo");
+        tavo->setAttribute ("Connection", i);
+        if (auto* pane = devicePanes[(size_t) i].get())
+            pane->saveToScene (*tavo);
+    }
+}
+
+void MainComponent::restoreScene (const juce::XmlElement& root)
+{
+    if (auto* e = root.getChildByName ("ShowAdapter"))
+        showAdapter = e->getBoolAttribute ("Value");
+    if (auto* e = root.getChildByName ("ShowXBay"))
+        showXBay = e->getBoolAttribute ("Value");
+    if (adapterButton != nullptr)
+        adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
+    if (xbayButton != nullptr)
+        xbayButton->setToggleState (showXBay, juce::dontSendNotification);
+
+    for (int i = 0; i < deviceCount; ++i)
+    {
+        auto* pane = devicePanes[(size_t) i].get();
+        if (pane == nullptr)
+            continue;
+        for (auto* e : root.getChildIterator())
+            if (e->hasAttribute ("Connection") && e->getStringAttribute ("Connection") == juce::String (i))
+            {
+                pane->restoreFromScene (*e);
+                break;
+            }
+        pane->layout();
+    }
+}
+
 void MainComponent::restorePaneState (juce::PropertySet& settings)
 {
     int page = settings.getIntValue ("CurrentPage", currentPage);

@@ -32,6 +32,10 @@ public:
     void setPage (int page) override;
 
     void restorePaneState (juce::PropertySet& settings);
+
+    /** The children of a scene's root: the pane flags and one "Tavo" element per device page. */
+    void saveScene (juce::XmlElement& root);
+    void restoreScene (const juce::XmlElement& root);
     void savePaneState (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;

@@ -4,6 +4,7 @@
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "platform/MillisecondClock.h"
+#include "scenes/SceneMixer.h"
 #include "ui/DevicePageOwner.h"
 
 MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
@@ -77,6 +78,28 @@ void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
 {
     heldRateSelector = &selector;
     rateSelectorHeldAt = now;
+}
+
+void MonitorSource::saveToScene (juce::XmlElement& tavo)
+{
+    adapter.saveToScene (tavo);
+    tavo.createNewChildElement ("SourcesPane")->createNewChildElement ("Link")->setAttribute ("Value", (int) inputsLinkState);
+    auto* outputs = tavo.createNewChildElement ("OutputsPane");
+    outputs->createNewChildElement ("Link")->setAttribute ("Value", (int) outputsLinkState);
+    if (auto* device = getDevice())
+        scenes::saveMixer (*device, *outputs);
+}
+
+void MonitorSource::restoreFromScene (const juce::XmlElement& tavo)
+{
+    adapter.restoreFromScene (tavo);
+    inputsLinkState = scenes::linkMaskOf (tavo.getChildByName ("SourcesPane"));
+    if (auto* outputs = tavo.getChildByName ("OutputsPane"))
+    {
+        outputsLinkState = scenes::linkMaskOf (outputs);
+        if (auto* device = getDevice())
+            scenes::restoreMixer (*device, *outputs);
+    }
 }
 
 void MonitorSource::saveLinkStates (juce::PropertySet& settings) const

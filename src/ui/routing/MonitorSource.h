@@ -39,6 +39,14 @@ public:
         page is not refreshed), so the selector never stays disabled for longer. */
     void releaseRateSelectorWhenDue();
 
+    /** This page's "Tavo" element of a scene: adapter, link masks and, with a device, the mixer. */
+    void saveToScene (juce::XmlElement& tavo);
+    /** Restores what the element holds; parts it lacks keep their state. */
+    void restoreFromScene (const juce::XmlElement& tavo);
+
+    juce::uint32 getInputsLinkState() const noexcept { return inputsLinkState; }
+    juce::uint32 getOutputsLinkState() const noexcept { return outputsLinkState; }
+
     void saveLinkStates (juce::PropertySet& settings) const;
     void restoreLinkStates (juce::PropertySet& settings);
 

@@ -1,0 +1,133 @@
+#include "scenes/SceneMixer.h"
+
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/RegisterMap.h"
+
+namespace scenes
+{
+namespace
+{
+struct Named
+{
+    const char* name;
+    int channel;
+};
+
+// In the order written; names sharing a channel are loaded in this order, so the later wins.
+constexpr Named outputs[36] = {
+    { "OUTPUT_LINE_LEFT", 0 }, { "OUTPUT_LINE_RIGHT", 1 }, { "OUTPUT_MON_LEFT", 4 }, { "OUTPUT_MON_RIGHT", 5 },
+    { "OUTPUT_HP_LEFT", 2 }, { "OUTPUT_HP_RIGHT", 3 }, { "OUTPUT_DIG_XLR_LEFT", 6 }, { "OUTPUT_DIG_XLR_RIGHT", 7 },
+    { "OUTPUT_DIG_COAX_LEFT", 10 }, { "OUTPUT_DIG_COAX_RIGHT", 11 }, { "OUTPUT_DIG_OPT_LEFT", 8 }, { "OUTPUT_DIG_OPT_RIGHT", 9 },
+    { "OUTPUT_ADAT_1", 8 }, { "OUTPUT_ADAT_2", 9 }, { "OUTPUT_ADAT_3", 10 }, { "OUTPUT_ADAT_4", 11 },
+    { "OUTPUT_ADAT_5", 12 }, { "OUTPUT_ADAT_6", 13 }, { "OUTPUT_ADAT_7", 14 }, { "OUTPUT_ADAT_8", 15 },
+    { "OUTPUT_XBAY_1", 16 }, { "OUTPUT_XBAY_2", 17 }, { "OUTPUT_XBAY_3", 18 }, { "OUTPUT_XBAY_4", 19 },
+    { "OUTPUT_XBAY_5", 20 }, { "OUTPUT_XBAY_6", 21 }, { "OUTPUT_XBAY_7", 22 }, { "OUTPUT_XBAY_8", 23 },
+    { "OUTPUT_XBAY_9", 24 }, { "OUTPUT_XBAY_10", 25 }, { "OUTPUT_XBAY_11", 26 }, { "OUTPUT_XBAY_12", 27 },
+    { "OUTPUT_XBAY_13", 28 }, { "OUTPUT_XBAY_14", 29 }, { "OUTPUT_XBAY_15", 30 }, { "OUTPUT_XBAY_16", 31 },
+};
+
+constexpr Named inputs[28] = {
+    { "INPUT_LINE_LEFT", 0 }, { "INPUT_LINE_RIGHT", 1 }, { "INPUT_DIG_LEFT", 6 }, { "INPUT_DIG_RIGHT", 7 },
+    { "INPUT_ADAT_1", 24 }, { "INPUT_ADAT_2", 25 }, { "INPUT_ADAT_3", 26 }, { "INPUT_ADAT_4", 27 },
+    { "INPUT_ADAT_5", 28 }, { "INPUT_ADAT_6", 29 }, { "INPUT_ADAT_7", 30 }, { "INPUT_ADAT_8", 31 },
+    { "INPUT_XBAY_1", 8 }, { "INPUT_XBAY_2", 9 }, { "INPUT_XBAY_3", 10 }, { "INPUT_XBAY_4", 11 },
+    { "INPUT_XBAY_5", 12 }, { "INPUT_XBAY_6", 13 }, { "INPUT_XBAY_7", 14 }, { "INPUT_XBAY_8", 15 },
+    { "INPUT_XBAY_9", 16 }, { "INPUT_XBAY_10", 17 }, { "INPUT_XBAY_11", 18 }, { "INPUT_XBAY_12", 19 },
+    { "INPUT_XBAY_13", 20 }, { "INPUT_XBAY_14", 21 }, { "INPUT_XBAY_15", 22 }, { "INPUT_XBAY_16", 23 },
+};
+
+constexpr int outputVolume (int c) { return REG_OUT_VOLUME + c; }
+constexpr int outputDim (int c) { return REG_OUT_DIM + c / 8; }
+constexpr int outputMute (int c) { return REG_OUT_MUTE + c / 8; }
+constexpr int mixGain (int c, int k) { return REG_MIX_VOLUME + 32 * c + k; }
+constexpr int mixMute (int c, int k) { return REG_MIX_MUTE + 4 * c + k / 8; }
+
+static_assert (outputVolume (0) == 512 && outputDim (9) == 561 && outputMute (31) == 547
+               && mixGain (1, 2) == 1058 && mixMute (2, 9) == 265);
+
+bool bit (CMidiDevice& d, int address, int b) { return (d.GetRegister (address) >> (b & 7) & 1) != 0; }
+
+void writeBit (CMidiDevice& d, int address, int b, bool on)
+{
+    const auto value = d.GetRegister (address);
+    const auto mask = (juce::uint8) (1 << (b & 7));
+    d.SetRegister (address, (juce::uint8) (on ? value | mask : value & ~mask));
+}
+
+juce::String flag (bool on) { return on ? "1" : "0"; }
+} // namespace
+
+void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
+{
+    pane.createNewChildElement ("MONITOR_ANALOG")->setAttribute ("Volume", tavo::analogLevelTenths (d.GetRegister (REG_MONITOR_LEVEL)));
+    pane.createNewChildElement ("PHONES_ANALOG")->setAttribute ("Volume", tavo::analogLevelTenths (d.GetRegister (REG_PHONES_LEVEL)));
+
+    for (const auto& out : outputs)
+    {
+        const int c = out.channel;
+        const auto a = d.GetRegister (outputVolume (c));
+        auto* e = pane.createNewChildElement (out.name);
+        e->setAttribute ("Volume", a > 23 ? tavo::volumeCodeTenths (a) : 0);
+        e->setAttribute ("Dim", flag (bit (d, outputDim (c), c)));
+        e->setAttribute ("Mute", flag (bit (d, outputMute (c), c)));
+
+        for (const auto& in : inputs)
+        {
+            auto* i = e->createNewChildElement (in.name);
+            i->setAttribute ("Volume", tavo::volumeCodeTenths (d.GetRegister (mixGain (c, in.channel))));
+            i->setAttribute ("Mute", flag (bit (d, mixMute (c, in.channel), in.channel)));
+        }
+    }
+}
+
+void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
+{
+    if (auto* e = pane.getChildByName ("MONITOR_ANALOG"))
+        d.SetRegister (REG_MONITOR_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+    if (auto* e = pane.getChildByName ("PHONES_ANALOG"))
+        d.SetRegister (REG_PHONES_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+
+    for (const auto& out : outputs)
+    {
+        auto* e = pane.getChildByName (out.name);
+        if (e == nullptr)
+            continue;
+        const int c = out.channel;
+        d.SetRegister (outputVolume (c), tavo::outputVolumeCode (e->getIntAttribute ("Volume", 0)));
+        writeBit (d, outputDim (c), c, e->getBoolAttribute ("Dim", false));
+        writeBit (d, outputMute (c), c, e->getBoolAttribute ("Mute", false));
+
+        for (const auto& in : inputs)
+            if (auto* i = e->getChildByName (in.name))
+            {
+                d.SetRegister (mixGain (c, in.channel), tavo::mixGainCode (i->getIntAttribute ("Volume", 0)));
+                writeBit (d, mixMute (c, in.channel), in.channel, i->getBoolAttribute ("Mute", false));
+            }
+    }
+}
+
+juce::uint32 linkMaskOf (const juce::XmlElement* pane)
+{
+    auto* link = pane != nullptr ? pane->getChildByName ("Link") : nullptr;
+    if (link == nullptr)
+        return 0xFFFFFFFF;
+    return (juce::uint32) link->getIntAttribute ("Value", 0);
+}
+
+int outputChannel (const juce::String& name)
+{
+    for (const auto& out : outputs)
+        if (name == out.name)
+            return out.channel;
+    return -1;
+}
+
+int inputChannel (const juce::String& name)
+{
+    for (const auto& in : inputs)
+        if (name == in.name)
+            return in.channel;
+    return -1;
+}
+} // namespace scenes
