@@ -173,10 +173,11 @@ SupportReport SupportReport::compose (const SupportFacts& facts)
     for (int i = 0; i < count && i < (int) facts.devices.size(); ++i)
     {
         auto* device = facts.devices[(size_t) i];
-        if (device == nullptr || Entry::of (*device).linkType != CMidiInterface::interfacePcie)
+        if (device == nullptr)
             continue;
-
         const PcieCard firstCard (*device, true);
+        if (firstCard.mixer == nullptr)
+            continue; // not on the PCIe/Thunderbolt link
         compose.line ("Driver Version: " + CMidiHal::driverVersionText (firstCard.control (CMixerAPI::controlDriverVersion)), 68);
         compose.line ("Driver Date: " + tavo::dateCodeText ((juce::uint16) firstCard.control (CMixerAPI::controlDriverDate)), 90);
         y = 126;
