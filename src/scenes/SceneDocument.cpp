@@ -1,7 +1,6 @@
 #include "scenes/SceneDocument.h"
 
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/RegisterMap.h"
 #include "scenes/SceneMixer.h"
 
 namespace scenes
@@ -13,7 +12,7 @@ void saveAdapter (CMidiDevice& d, juce::XmlElement& page)
     auto* pane = page.createNewChildElement ("AdapterPane");
     pane->createNewChildElement ("LineInTrim")->setAttribute ("Value", d.GetLineTrim (0));
     pane->createNewChildElement ("LineOutTrim")->setAttribute ("Value", d.GetLineTrim (1));
-    pane->createNewChildElement ("DigIOLO")->setAttribute ("Value", (int) d.GetRegister (REG_DIGITAL_IO));
+    pane->createNewChildElement ("DigIOLO")->setAttribute ("Value", (int) d.GetDigitalIo());
 }
 
 void restoreAdapter (CMidiDevice& d, const juce::XmlElement& page)
@@ -26,7 +25,7 @@ void restoreAdapter (CMidiDevice& d, const juce::XmlElement& page)
     if (auto* e = pane->getChildByName ("LineOutTrim"))
         d.SetLineTrim (1, e->getIntAttribute ("Value", 0));
     if (auto* e = pane->getChildByName ("DigIOLO"))
-        d.SetRegister (REG_DIGITAL_IO, (juce::uint8) e->getIntAttribute ("Value", 0));
+        d.SetDigitalIo ((juce::uint8) e->getIntAttribute ("Value", 0));
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterMap.h"
+#include "devices/protocol/RegisterAddresses.h"
 
 namespace scenes
 {
@@ -27,6 +27,9 @@ constexpr Named outputs[36] = {
     { "OUTPUT_XBAY_13", 28 }, { "OUTPUT_XBAY_14", 29 }, { "OUTPUT_XBAY_15", 30 }, { "OUTPUT_XBAY_16", 31 },
 };
 
+// The analog level of the monitor and phones outputs, by the channel that names it.
+constexpr int monitorChannel = 4, phonesChannel = 2;
+
 constexpr Named inputs[28] = {
     { "INPUT_LINE_LEFT", 0 }, { "INPUT_LINE_RIGHT", 1 }, { "INPUT_DIG_LEFT", 6 }, { "INPUT_DIG_RIGHT", 7 },
     { "INPUT_ADAT_1", 24 }, { "INPUT_ADAT_2", 25 }, { "INPUT_ADAT_3", 26 }, { "INPUT_ADAT_4", 27 },
@@ -37,46 +40,30 @@ constexpr Named inputs[28] = {
     { "INPUT_XBAY_13", 20 }, { "INPUT_XBAY_14", 21 }, { "INPUT_XBAY_15", 22 }, { "INPUT_XBAY_16", 23 },
 };
 
-constexpr int outputVolume (int c) { return REG_OUT_VOLUME + c; }
-constexpr int outputDim (int c) { return REG_OUT_DIM + c / 8; }
-constexpr int outputMute (int c) { return REG_OUT_MUTE + c / 8; }
-constexpr int mixGain (int c, int k) { return REG_MIX_VOLUME + 32 * c + k; }
-constexpr int mixMute (int c, int k) { return REG_MIX_MUTE + 4 * c + k / 8; }
-
-static_assert (outputVolume (0) == 512 && outputDim (9) == 561 && outputMute (31) == 547
-               && mixGain (1, 2) == 1058 && mixMute (2, 9) == 265);
-
-bool bit (CMidiDevice& d, int address, int b) { return (d.GetRegister (address) >> (b & 7) & 1) != 0; }
-
-void writeBit (CMidiDevice& d, int address, int b, bool on)
-{
-    const auto value = d.GetRegister (address);
-    const auto mask = (juce::uint8) (1 << (b & 7));
-    d.SetRegister (address, (juce::uint8) (on ? value | mask : value & ~mask));
-}
+bool isSet (CMidiDevice& d, tavo::RegisterBit b) { return (d.GetRegister (b.address) & b.mask) != 0; }
 
 juce::String flag (bool on) { return on ? "1" : "0"; }
 } // namespace
 
 void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
 {
-    pane.createNewChildElement ("MONITOR_ANALOG")->setAttribute ("Volume", tavo::analogLevelTenths (d.GetRegister (REG_MONITOR_LEVEL)));
-    pane.createNewChildElement ("PHONES_ANALOG")->setAttribute ("Volume", tavo::analogLevelTenths (d.GetRegister (REG_PHONES_LEVEL)));
+    pane.createNewChildElement ("MONITOR_ANALOG")->setAttribute ("Volume", d.GetAnalogVolume (monitorChannel));
+    pane.createNewChildElement ("PHONES_ANALOG")->setAttribute ("Volume", d.GetAnalogVolume (phonesChannel));
 
     for (const auto& out : outputs)
     {
         const int c = out.channel;
-        const auto a = d.GetRegister (outputVolume (c));
+        const auto a = d.GetRegister (tavo::outputVolumeAddress (c));
         auto* e = pane.createNewChildElement (out.name);
         e->setAttribute ("Volume", a > 23 ? tavo::volumeCodeTenths (a) : 0);
-        e->setAttribute ("Dim", flag (bit (d, outputDim (c), c)));
-        e->setAttribute ("Mute", flag (bit (d, outputMute (c), c)));
+        e->setAttribute ("Dim", flag (isSet (d, tavo::outputDimBit (c))));
+        e->setAttribute ("Mute", flag (isSet (d, tavo::outputMuteBit (c))));
 
         for (const auto& in : inputs)
         {
             auto* i = e->createNewChildElement (in.name);
-            i->setAttribute ("Volume", tavo::volumeCodeTenths (d.GetRegister (mixGain (c, in.channel))));
-            i->setAttribute ("Mute", flag (bit (d, mixMute (c, in.channel), in.channel)));
+            i->setAttribute ("Volume", tavo::volumeCodeTenths (d.GetRegister (tavo::mixVolumeAddress (c, in.channel))));
+            i->setAttribute ("Mute", flag (isSet (d, tavo::mixMuteBit (c, in.channel))));
         }
     }
 }
@@ -84,9 +71,9 @@ void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
 void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
 {
     if (auto* e = pane.getChildByName ("MONITOR_ANALOG"))
-        d.SetRegister (REG_MONITOR_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+        d.SetAnalogVolume (monitorChannel, e->getIntAttribute ("Volume", 0));
     if (auto* e = pane.getChildByName ("PHONES_ANALOG"))
-        d.SetRegister (REG_PHONES_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+        d.SetAnalogVolume (phonesChannel, e->getIntAttribute ("Volume", 0));
 
     for (const auto& out : outputs)
     {
@@ -94,15 +81,15 @@ void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
         if (e == nullptr)
             continue;
         const int c = out.channel;
-        d.SetRegister (outputVolume (c), tavo::outputVolumeCode (e->getIntAttribute ("Volume", 0)));
-        writeBit (d, outputDim (c), c, e->getBoolAttribute ("Dim", false));
-        writeBit (d, outputMute (c), c, e->getBoolAttribute ("Mute", false));
+        d.SetOutputVolume (c, e->getIntAttribute ("Volume", 0));
+        d.SetOutputDim (c, e->getBoolAttribute ("Dim", false));
+        d.SetOutputMute (c, e->getBoolAttribute ("Mute", false));
 
         for (const auto& in : inputs)
             if (auto* i = e->getChildByName (in.name))
             {
-                d.SetRegister (mixGain (c, in.channel), tavo::mixGainCode (i->getIntAttribute ("Volume", 0)));
-                writeBit (d, mixMute (c, in.channel), in.channel, i->getBoolAttribute ("Mute", false));
+                d.SetMixGain (c, in.channel, i->getIntAttribute ("Volume", 0));
+                d.SetMixMute (c, in.channel, i->getBoolAttribute ("Mute", false));
             }
     }
 }

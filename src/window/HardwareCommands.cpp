@@ -1,15 +1,9 @@
 #include "window/HardwareCommands.h"
 
 #include "devices/links/pcie/CMixerAPI.h"
-#include "devices/protocol/CMidiDevice.h"
 
 namespace HardwareCommands
 {
-bool isCurrentConverter (CMidiDevice& device)
-{
-    return device.GetRegister (1) == 0x31 && (device.GetRegister (11) >> 4) >= 4;
-}
-
 bool groupABTicked (juce::uint8 groups) { return (groups & 2) != 0; }
 
 bool groupATicked (juce::uint8 groups) { return ! groupABTicked (groups) && (groups & 1) != 0; }
@@ -55,7 +49,7 @@ bool payloadGatePasses (juce::uint16 modelCode, juce::uint32 firmwareRevision)
 bool payloadGatePasses (CMixerAPI& mixer, int card)
 {
     juce::uint32 revision = 0;
-    if (mixer.GetControl (card, driverLine, firmwareControl, revision) != 0)
+    if (mixer.GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlFirmware, revision) != 0)
         return false;
     return payloadGatePasses (mixer.GetCardKind (card), revision);
 }

@@ -6,29 +6,23 @@ class CMidiDevice;
 class CMixerAPI;
 
 /** The rules of the hardware commands of the main menu: output groups, converter filters and the
-    driver's buffer and payload sizes. Pure functions over register values and the mixer driver,
-    so that the menu, its ticks and the actions share one definition. */
+    driver's buffer and payload sizes. Pure functions over the values the device and the mixer
+    driver report, so that the menu, its ticks and the actions share one definition. */
 namespace HardwareCommands
 {
-constexpr int groupRegister = 551;
-constexpr int filterRegister = 559;
-
-/** A converter of board revision 4 or later: register 1 is 0x31 and register 11's high nibble >= 4. */
-bool isCurrentConverter (CMidiDevice& device);
-
-/** Ticks of "Group A enable" and "Group A+B enable" for the value of register 551. */
+/** Ticks of "Group A enable" and "Group A+B enable" for the output group flags. */
 bool groupATicked (juce::uint8 groups);
 bool groupABTicked (juce::uint8 groups);
 
-/** The value register 551 takes when the item is chosen. */
+/** The output group flags after the item is chosen. */
 juce::uint8 toggledGroupA (juce::uint8 groups);
 juce::uint8 toggledGroupAB (juce::uint8 groups);
 
-/** The filter fields of register 559: ADC in bits 0-2, DAC in bits 3-5. */
+/** The converter filter fields: ADC in bits 0-2, DAC in bits 3-5. */
 inline int adcFilter (juce::uint8 filters) { return filters & 7; }
 inline int dacFilter (juce::uint8 filters) { return (filters >> 3) & 7; }
 
-/** Register 559 after choosing filter k; bits 6 and 7 are written as 0. */
+/** The filters after choosing filter k; bits 6 and 7 are written as 0. */
 inline juce::uint8 withAdcFilter (juce::uint8 filters, int k) { return (juce::uint8) (dacFilter (filters) * 8 + (k & 7)); }
 inline juce::uint8 withDacFilter (juce::uint8 filters, int k) { return (juce::uint8) ((k & 7) * 8 + adcFilter (filters)); }
 
@@ -37,9 +31,4 @@ inline juce::uint8 withDacFilter (juce::uint8 filters, int k) { return (juce::ui
 bool payloadGatePasses (juce::uint16 modelCode, juce::uint32 firmwareRevision);
 bool payloadGatePasses (CMixerAPI& mixer, int card);
 
-/** The driver controls of line 48 used by the menu. */
-constexpr int driverLine = 48;
-constexpr int asioBufferControl = 248;
-constexpr int payloadControl = 253;
-constexpr int firmwareControl = 242;
 } // namespace HardwareCommands

@@ -57,7 +57,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
     latencyLabel->setColour (juce::Label::textColourId, juce::Colour (0xFFFFFFFF));
 
     const auto& active = window.getActiveDevices();
-    deviceCount = (int) std::count_if (active.begin(), active.end(), [] (CMidiDevice* d) { return d->GetRegister (1) == 0x31; });
+    deviceCount = (int) std::count_if (active.begin(), active.end(), [] (CMidiDevice* d) { return d->IsTavo(); });
     deviceCount = std::min (deviceCount, maxPages);
 
     if (deviceCount > 1)
@@ -96,7 +96,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
             addAndMakeVisible (*viewport);
     }
 
-    if (auto* first = getDeviceAt (0); first != nullptr && ! isCurrentGeneration (*first))
+    if (auto* first = getDeviceAt (0); first != nullptr && ! first->SupportsExtendedMode())
         showRoutingAndRtaButtons (false, false);
 
     if (tabs != nullptr)
@@ -166,8 +166,8 @@ void MainComponent::showRoutingAndRtaButtons (bool routing, bool rta)
 
 void MainComponent::setReportingMode (CMidiDevice* device, juce::uint8 mode)
 {
-    if (device != nullptr && isCurrentGeneration (*device))
-        device->SetRegister (27, mode);
+    if (device != nullptr && device->SupportsExtendedMode())
+        device->SetHostMode (mode);
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -201,10 +201,10 @@ void MainComponent::setPage (int page)
         return;
 
     auto* d = getCurrentDevice();
-    if (d != nullptr && ! isCurrentGeneration (*d) && page != 2)
+    if (d != nullptr && ! d->SupportsExtendedMode() && page != 2)
     {
         if (routingButton != nullptr)
-            routingButton->setVisible ((d->GetRegister (11) >> 4) != 0);
+            routingButton->setVisible (d->GetBoardRevision() != 0);
         if (rtaButton != nullptr)
             rtaButton->setVisible (false);
         page = 2;
@@ -404,10 +404,10 @@ void MainComponent::updateLatency()
         const int card = hal != nullptr ? hal->GetCardNumber ((uint16_t) currentDevice) : -1;
 
         juce::uint32 status = 0, count = 0;
-        if (mixer != nullptr && mixer->GetControl (card, 32, 14, status) == 0
+        if (mixer != nullptr && mixer->GetControl (card, CMixerAPI::lineStatus, CMixerAPI::controlStatusWord, status) == 0
             && (status & (1u << 19)) != 0 && (status & (1u << 20)) != 0)
         {
-            mixer->GetControl (card, 48, 249, count);
+            mixer->GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlLatency, count);
             latencyLabel->setVisible (true);
             latencyLabel->setText (latencyText (count, lastRateIndex), juce::dontSendNotification);
             shown = true;

@@ -39,17 +39,17 @@ struct CommandDevice
     }
 
     bool onPcie() const { return mixer != nullptr; }
-    bool currentConverter() const { return device != nullptr && HardwareCommands::isCurrentConverter (*device); }
+    bool currentConverter() const { return device != nullptr && device->IsCurrentTavo(); }
 
     bool readDriverControl (int control, juce::uint32& value) const
     {
-        return onPcie() && mixer->GetControl (card, HardwareCommands::driverLine, control, value) == 0;
+        return onPcie() && mixer->GetControl (card, CMixerAPI::lineCard, control, value) == 0;
     }
 
     void writeDriverControl (int control, juce::uint32 value) const
     {
         if (onPcie())
-            mixer->SetControl (card, HardwareCommands::driverLine, control, value);
+            mixer->SetControl (card, CMixerAPI::lineCard, control, value);
     }
 };
 
@@ -80,15 +80,15 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
         ticked = application != nullptr && application->zoom == ids::zoomValues[k];
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        ticked = d.readDriverControl (HardwareCommands::asioBufferControl, value) && value == (juce::uint32) ids::asioBufferSize (k);
+        ticked = d.readDriverControl (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        ticked = d.readDriverControl (HardwareCommands::payloadControl, value) && value == (juce::uint32) ids::payloadValues[k];
+        ticked = d.readDriverControl (CMixerAPI::controlPayload, value) && value == (juce::uint32) ids::payloadValues[k];
     else if (id == ids::showLatency)
         ticked = mainComponent != nullptr && mainComponent->showLatency;
     else if (d.currentConverter())
     {
-        const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
-        const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
+        const auto groups = d.device->GetOutputGroups();
+        const auto filters = d.device->GetFilters();
         if (id == ids::groupA)
             ticked = HardwareCommands::groupATicked (groups);
         else if (id == ids::groupAB)
@@ -129,9 +129,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
             application->setZoom (ids::zoomValues[k]);
     }
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        d.writeDriverControl (HardwareCommands::asioBufferControl, (juce::uint32) ids::asioBufferSize (k));
+        d.writeDriverControl (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        d.writeDriverControl (HardwareCommands::payloadControl, (juce::uint32) ids::payloadValues[k]);
+        d.writeDriverControl (CMixerAPI::controlPayload, (juce::uint32) ids::payloadValues[k]);
     else if (id == ids::showLatency)
     {
         juce::ApplicationCommandInfo current (id);
@@ -143,19 +143,17 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     {
         if (d.device != nullptr)
         {
-            const auto groups = d.device->GetRegister (HardwareCommands::groupRegister);
-            d.device->SetRegister (HardwareCommands::groupRegister,
-                                   id == ids::groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
+            const auto groups = d.device->GetOutputGroups();
+            d.device->SetOutputGroups (id == ids::groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
         }
     }
     else if (inRange (id, ids::adcFilterFirst, ids::numFilters, k) || inRange (id, ids::dacFilterFirst, ids::numFilters, k))
     {
         if (d.device != nullptr)
         {
-            const auto filters = d.device->GetRegister (HardwareCommands::filterRegister);
+            const auto filters = d.device->GetFilters();
             const bool adc = id < ids::dacFilterFirst;
-            d.device->SetRegister (HardwareCommands::filterRegister,
-                                   adc ? HardwareCommands::withAdcFilter (filters, k) : HardwareCommands::withDacFilter (filters, k));
+            d.device->SetFilters (adc ? HardwareCommands::withAdcFilter (filters, k) : HardwareCommands::withDacFilter (filters, k));
         }
     }
     else if (id == ids::checkForUpdates)

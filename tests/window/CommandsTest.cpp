@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "devices/protocol/RegisterMap.h"
 #include "platform/SystemRestart.h"
 #include "window/CommandIds.h"
 #include "window/HardwareCommands.h"
@@ -159,12 +160,12 @@ TEST_F (WindowFixture, GroupAndFilterTicksReadTheirRegisters)
     };
     for (auto c : { Case { 0, false, false }, Case { 1, true, false }, Case { 2, false, true }, Case { 3, false, true }, Case { 0xFD, true, false } })
     {
-        device (0)->SetRegister (HardwareCommands::groupRegister, (juce::uint8) c.groups);
+        device (0)->SetRegister (REG_OUTPUT_GROUPS, (juce::uint8) c.groups);
         EXPECT_EQ (ticked (*window, ids::groupA), c.a) << "register 551 = " << c.groups;
         EXPECT_EQ (ticked (*window, ids::groupAB), c.ab) << "register 551 = " << c.groups;
     }
 
-    device (0)->SetRegister (HardwareCommands::filterRegister, 0xC0 | (3 << 3) | 5);
+    device (0)->SetRegister (REG_FILTERS, 0xC0 | (3 << 3) | 5);
     EXPECT_EQ (tickedAmong (*window, ids::adcFilterFirst, ids::numFilters), std::vector<juce::CommandID> { ids::adcFilterFirst + 5 });
     EXPECT_EQ (tickedAmong (*window, ids::dacFilterFirst, ids::numFilters), std::vector<juce::CommandID> { ids::dacFilterFirst + 3 });
     EXPECT_TRUE (tickedAmong (*window, ids::asioBufferFirst, ids::numAsioBufferSizes).empty()) << "not on the PCIe link";
@@ -193,8 +194,8 @@ TEST_F (WindowFixture, GroupAndFilterCommandsWriteTheirRegisters)
 
     for (const auto& c : cases)
     {
-        const int address = c.command == ids::groupA || c.command == ids::groupAB ? HardwareCommands::groupRegister
-                                                                                   : HardwareCommands::filterRegister;
+        const int address = c.command == ids::groupA || c.command == ids::groupAB ? REG_OUTPUT_GROUPS
+                                                                                   : REG_FILTERS;
         device (0)->SetRegister (address, (juce::uint8) c.before);
         simulatedDevice.getWireRecord().clear();
 
@@ -271,16 +272,16 @@ TEST_F (WindowFixture, BufferAndPayloadSizesGoToTheAdapterOfAThunderboltDevice)
         juce::uint32 value;
     };
     const Case cases[] = {
-        { ids::asioBufferFirst, HardwareCommands::asioBufferControl, 32 },
-        { ids::asioBufferFirst + 8, HardwareCommands::asioBufferControl, 8192 },
-        { ids::payloadFirst, HardwareCommands::payloadControl, 0 },
-        { ids::payloadFirst + 4, HardwareCommands::payloadControl, 16 },
+        { ids::asioBufferFirst, CMixerAPI::controlAsioBuffer, 32 },
+        { ids::asioBufferFirst + 8, CMixerAPI::controlAsioBuffer, 8192 },
+        { ids::payloadFirst, CMixerAPI::controlPayload, 0 },
+        { ids::payloadFirst + 4, CMixerAPI::controlPayload, 16 },
     };
     for (const auto& c : cases)
     {
         invoke (*window, c.command);
         juce::uint32 value = 12345;
-        EXPECT_TRUE (driver.getControl (0, HardwareCommands::driverLine, c.control, value));
+        EXPECT_TRUE (driver.getControl (0, CMixerAPI::lineCard, c.control, value));
         EXPECT_EQ (value, c.value) << std::hex << c.command;
         EXPECT_TRUE (ticked (*window, c.command)) << std::hex << c.command;
     }

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/SystemReport.h"
+#include "devices/protocol/RegisterMap.h"
 #include "window/HardwareCommands.h"
 
 namespace
@@ -84,16 +85,16 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
         {
             makePcieDevice (0, c.cardKind, identity (c.board, c.firmwareMajor));
             if (c.cardFirmware >= 0)
-                driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::firmwareControl, 0x1200 | (juce::uint32) c.cardFirmware);
-            driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::asioBufferControl, 256);
-            driver.setControl (0, HardwareCommands::driverLine, HardwareCommands::payloadControl, 16);
+                driver.setControl (0, CMixerAPI::lineCard, CMixerAPI::controlFirmware, 0x1200 | (juce::uint32) c.cardFirmware);
+            driver.setControl (0, CMixerAPI::lineCard, CMixerAPI::controlAsioBuffer, 256);
+            driver.setControl (0, CMixerAPI::lineCard, CMixerAPI::controlPayload, 16);
         }
         openWindow();
         if (c.link != none)
         {
             ASSERT_NE (device (0), nullptr);
-            device (0)->SetRegister (HardwareCommands::groupRegister, 1);
-            device (0)->SetRegister (HardwareCommands::filterRegister, (2 << 3) | 1);
+            device (0)->SetRegister (REG_OUTPUT_GROUPS, 1);
+            device (0)->SetRegister (REG_FILTERS, (2 << 3) | 1);
         }
 
         EXPECT_EQ (describe (window->createMainMenu()), c.expected);

@@ -4,6 +4,7 @@
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/RegisterMap.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ void DeviceManager::buildDeviceList()
     for (int i = 0; i < n; ++i)
     {
         auto& device = *allDevices[(size_t) i];
-        if (device.GetRegister (1) == 0x31)
+        if (device.IsTavo())
             setUpActiveDevice (i, device);
     }
 }
@@ -71,8 +72,8 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
                                           index, (unsigned long) record.deviceId, (unsigned long) record.xbayId));
     }
 
-    device.SetRegister (27, reportingModeFor (device, host.isShowingAnalyserPage()));
-    device.SetChangeCallback (0x80, 0x280, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
+    device.SetHostMode (reportingModeFor (device, host.isShowingAnalyserPage()));
+    device.SetChangeCallback (REG_METERS, REG_RTA_BANDS, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
 }
 
 void DeviceManager::timerTick()

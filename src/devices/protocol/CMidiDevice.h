@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/links/usb/CXCUSB.h"
+#include "devices/protocol/AdapterCodes.h"
 #include "devices/protocol/CSysExRegisters.h"
 
 #include <memory>
@@ -42,6 +43,9 @@ public:
     uint8_t GetXBayBoard() const;
     uint16_t GetFirmwareDate() const;      // date code, 0 when unknown
     bool HasUsbCard() const;
+    bool IsTavo() const;
+    /** The current generation of converter: a Tavo with board revision 4 or later. */
+    bool IsCurrentTavo() const;
 
     /** "Tavo 2-TB", or "2: Tavo 2-TB" when the link has several connections. The model code
         used for the name goes to modelCode when given. */
@@ -84,6 +88,52 @@ public:
     bool SetOutputDim (int channel, bool on);
     /** Group 0 (A) or 1 (B); the pair counts modulo 8. */
     bool SetOutputGroup (int group, int pair, bool on);
+
+    //==============================================================================
+    // Host mode, adapter panel, analyser page and hardware menu.
+    /** REG_HOST_MODE: how the device reports to this host (see tavo::HostMode). */
+    bool SetHostMode (uint8_t mode);
+
+    bool GetSynchroLock() const;
+    /** Refused with the USB card or while the XBay card fixes the clock; a current Tavo keeps
+        SynchroLock on whatever is asked. */
+    bool SetSynchroLock (bool on);
+    /** Lock state and ADAT presence. */
+    tavo::AdapterStatus GetAdapterStatus() const;
+
+    /** The digital I/O byte whole, as scenes keep it. */
+    uint8_t GetDigitalIo() const;
+    bool SetDigitalIo (uint8_t io);
+    /** Digital input 0..2 (AES, S/PDIF coax, S/PDIF optical); 3 names none. */
+    int GetDigitalInput() const;
+    /** False for the optical input while it carries ADAT. */
+    bool IsDigitalInputAvailable (int input) const;
+    bool SetDigitalInput (int input);
+    bool GetSrcMode() const;
+    bool SetSrcMode (bool on);
+    bool IsOpticalOutAdat() const;
+    bool SetOpticalOutAdat (bool adat);
+
+    /** "Swap A/B": offered by a current Tavo with groups A and B enabled. */
+    bool OffersSwapAB() const;
+    /** Four writes, one bit each, as the pairs change sides. */
+    bool SetSwapAB (bool on);
+
+    bool HasPhones() const;
+    bool GetOutputMute (int channel) const;
+    /** Tenths of a dB of the analog level of channel 4 or 5 (monitor), 2 or 3 (phones). */
+    int GetAnalogVolume (int channel) const;
+    /** Energy of RTA band 0..29 of the left (0) or right (1) channel; 0 for anything else. */
+    uint16_t GetRtaBand (int side, int band) const;
+    /** REG_RTA_SOURCE as the device reports it, and the value to write (see tavo::meterports). */
+    uint8_t GetRtaSource() const;
+    bool SetRtaSource (uint8_t value);
+
+    /** The output group flags and the converter filters, as the hardware menu shows them. */
+    uint8_t GetOutputGroups() const;
+    bool SetOutputGroups (uint8_t groups);
+    uint8_t GetFilters() const;
+    bool SetFilters (uint8_t filters);
 
 private:
     bool setBit (uint16_t address, uint8_t mask, bool on);

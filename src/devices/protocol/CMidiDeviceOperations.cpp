@@ -8,11 +8,6 @@
 
 using namespace tavo;
 
-namespace
-{
-bool clockIsFixedByCard (const uint8_t* image) { return (image[REG_XBAY_STATUS] & 1) != 0; }
-} // namespace
-
 int CMidiDevice::GetClockSource() const
 {
     if (GetModel() != modelTavo)
@@ -22,7 +17,7 @@ int CMidiDevice::GetClockSource() const
 
 bool CMidiDevice::SetClockSource (int index)
 {
-    if (HasUsbCard() || clockIsFixedByCard (image))
+    if (HasUsbCard() || clockFixedByCard (image[REG_XBAY_STATUS]))
         return false;
 
     uint8_t code = 7; // devices other than a Tavo take only this code
@@ -61,7 +56,7 @@ bool CMidiDevice::SetSampleRate (int index)
         return true;
     }
 
-    if (clockIsFixedByCard (image) || hz == 0)
+    if (clockFixedByCard (image[REG_XBAY_STATUS]) || hz == 0)
         return false;
     image[REG_CLOCK] = withRateIndex (image[REG_CLOCK], index);
     return WriteRegister (REG_CLOCK, image[REG_CLOCK]);

@@ -36,6 +36,17 @@ constexpr uint8_t withClockCode (uint8_t clockRegister, uint8_t code)
     return static_cast<uint8_t> ((clockRegister & 0xF8) | (code & 7));
 }
 
+/** SynchroLock, REG_CLOCK bit 3. */
+constexpr bool synchroLockOf (uint8_t clockRegister) { return (clockRegister & 0x08) != 0; }
+
+constexpr uint8_t withSynchroLock (uint8_t clockRegister, bool on)
+{
+    return static_cast<uint8_t> ((clockRegister & ~0x08) | (on ? 0x08 : 0));
+}
+
+/** REG_XBAY_STATUS bit 0: the card in the expansion bay fixes clock and rate. */
+constexpr bool clockFixedByCard (uint8_t xbayStatus) { return (xbayStatus & 1) != 0; }
+
 constexpr uint8_t rateIndexOf (uint8_t clockRegister) { return (clockRegister >> 4) & 7; }
 
 constexpr uint8_t withRateIndex (uint8_t clockRegister, int index)

@@ -20,11 +20,11 @@ int firmwareVersion (const uint8_t* r) { return firmwareMajor (r) * 256 + firmwa
 
 int boardRevision (const uint8_t* r) { return r[REG_FW_VERSION_HI] >> 4; }
 
-static bool isNewTavo (const uint8_t* r) { return effectiveModel (r) == modelTavo && boardRevision (r) >= 4; }
+bool isCurrentTavo (const uint8_t* r) { return effectiveModel (r) == modelTavo && boardRevision (r) >= 4; }
 
-bool supportsLongAddressing (const uint8_t* r) { return firmwareMajor (r) > 5 || isNewTavo (r); }
+bool supportsLongAddressing (const uint8_t* r) { return firmwareMajor (r) > 5 || isCurrentTavo (r); }
 
-bool supportsExtendedMode (const uint8_t* r) { return isNewTavo (r) || firmwareMajor (r) > 6; }
+bool supportsExtendedMode (const uint8_t* r) { return isCurrentTavo (r) || firmwareMajor (r) > 6; }
 
 static uint32_t packSerial (int topByte, const uint8_t* s)
 {
@@ -55,7 +55,7 @@ uint8_t xbayBoard (const uint8_t* r) { return r[REG_XBAY_BOARD]; }
 uint16_t firmwareDateCode (const uint8_t* r)
 {
     const int major = firmwareMajor (r);
-    if (isNewTavo (r) || major >= 7)
+    if (isCurrentTavo (r) || major >= 7)
         return static_cast<uint16_t> (r[REG_FW_DATE_HI] * 256 + r[REG_FW_DATE_LO]);
     if (effectiveModel (r) != modelTavo)
         return 0;

@@ -22,6 +22,9 @@ int firmwareVersion (const uint8_t* registers);
 
 int boardRevision (const uint8_t* registers);
 
+/** The current generation of converter: a Tavo with board revision 4 or later. */
+bool isCurrentTavo (const uint8_t* registers);
+
 /** Registers above 255 are addressed with long messages: firmware major above 5, or a Tavo
     with board revision 4 or later. */
 bool supportsLongAddressing (const uint8_t* registers);

@@ -38,7 +38,7 @@ constexpr uint16_t rtaBandAddress (int side, int band)
 {
     if (band < 0 || band >= numRtaBands || (side != 0 && side != 1))
         return noRegister;
-    return static_cast<uint16_t> ((side == 0 ? REG_METERS_B : rtaRightBandsStart) + 2 * band);
+    return static_cast<uint16_t> ((side == 0 ? REG_RTA_BANDS : rtaRightBandsStart) + 2 * band);
 }
 
 constexpr bool isMixCrosspoint (int output, int input)

@@ -5,8 +5,8 @@
 
 /** Every device register the host reads or writes, by name. The device is a flat space of
     8192 one-byte registers mirrored in the host's register image; multi-byte registers are
-    little-endian. Panels use these names and the helpers of RegisterEncoding.h and
-    RegisterAddresses.h rather than numbers of their own. */
+    little-endian. Only the device layer uses these names: panels call the device's operations,
+    which read and write through them, the *Codes.h headers and RegisterAddresses.h. */
 
 constexpr int registerSpaceSize = 8192;
 
@@ -44,7 +44,7 @@ constexpr uint16_t REG_RATE_CODES = 126;    // 126..127: five 3-bit measured-rat
 
 // Meter blocks, sent by the device on its own.
 constexpr uint16_t REG_METERS = 128;        // 128 + 2c: 16-bit level of meter channel c
-constexpr uint16_t REG_METERS_B = 640;      // 640 + 2b: left RTA band b; right bands at 700 + 2b
+constexpr uint16_t REG_RTA_BANDS = 640;     // 640 + 2b: left RTA band b; right bands at 700 + 2b
 
 // Mixer and output section.
 constexpr uint16_t REG_MIX_MUTE = 256;      // 256 + 4o + (i >> 3), bit (i & 7)
@@ -52,7 +52,7 @@ constexpr uint16_t REG_MIX_BITS_B = 384;    // a second crosspoint bit matrix, s
 constexpr uint16_t REG_OUT_VOLUME = 512;    // 512 + o for outputs 0..31; 548, 549, 556, 557 for 32..35
 constexpr uint16_t REG_OUT_MUTE = 544;      // 544 + (o >> 3), bit (o & 7)
 constexpr uint16_t REG_OUT_MUTE_HI = 550;   // bits 0..3: outputs 32..35
-constexpr uint16_t REG_551 = 551;           // bit 0 group A enabled, bit 1 groups A and B enabled
+constexpr uint16_t REG_OUTPUT_GROUPS = 551; // bit 0 group A enabled, bit 1 groups A and B enabled
 constexpr uint16_t REG_OUT_DIM_HI = 552;    // bits 0..3: outputs 32..35
 constexpr uint16_t REG_OUT_BITS = 554;      // 554 group A, 555 group B: bit p for output pair p
 constexpr uint16_t REG_FILTERS = 559;       // bits 2..0 ADC filter, bits 5..3 DAC filter
@@ -93,6 +93,12 @@ enum HostMode : uint8_t
     hostModeFirstView = 10,      // extended mode, main component on its first view
     hostModeFromDevice = 0xA5    // sent by the device; never stored in the image
 };
+
+/** REG_OUTPUT_GROUPS with groups A and B enabled. */
+constexpr uint8_t outputGroupsAB = 3;
+
+/** REG_ROUTING_FLAGS: the converter has a headphone output. */
+constexpr uint8_t routingPhonesPresent = 0x04;
 
 /** Counts of the repeated registers. */
 constexpr int numMixOutputs = 32;
@@ -148,14 +154,14 @@ constexpr RegisterInfo registerTable[] = {
     { "REG_OUT_MUTE", REG_OUT_MUTE, REG_OUT_MUTE + numMixOutputs / 8 - 1 },
     { "REG_OUT_VOLUME", 548, 549 },
     { "REG_OUT_MUTE_HI", REG_OUT_MUTE_HI, REG_OUT_MUTE_HI },
-    { "REG_551", REG_551, REG_551 },
+    { "REG_OUTPUT_GROUPS", REG_OUTPUT_GROUPS, REG_OUTPUT_GROUPS },
     { "REG_OUT_DIM_HI", REG_OUT_DIM_HI, REG_OUT_DIM_HI },
     { "REG_OUT_BITS", REG_OUT_BITS, REG_OUT_BITS + 1 },
     { "REG_OUT_VOLUME", 556, 557 },
     { "REG_FILTERS", REG_FILTERS, REG_FILTERS },
     { "REG_OUT_DIM", REG_OUT_DIM, REG_OUT_DIM + numMixOutputs / 8 - 1 },
-    { "REG_METERS_B", REG_METERS_B, REG_METERS_B + 2 * numRtaBands - 1 },
-    { "REG_METERS_B", rtaRightBandsStart, rtaRightBandsStart + 2 * numRtaBands - 1 },
+    { "REG_RTA_BANDS", REG_RTA_BANDS, REG_RTA_BANDS + 2 * numRtaBands - 1 },
+    { "REG_RTA_BANDS", rtaRightBandsStart, rtaRightBandsStart + 2 * numRtaBands - 1 },
     { "REG_MIX_VOLUME", REG_MIX_VOLUME, REG_MIX_VOLUME + numMixOutputs * numMixInputs - 1 },
 };
 
@@ -193,7 +199,7 @@ namespace detail
             bool covered = isCoveredBy (r, identityBlock) || isCoveredBy (r, statusBlock);
             for (auto b : mixerBlocks)
                 covered = covered || isCoveredBy (r, b);
-            const bool sentByDevice = (r.first >= REG_METERS && r.last < 256) || (r.first >= REG_METERS_B && r.last < rtaRightBandsStart + 2 * numRtaBands);
+            const bool sentByDevice = (r.first >= REG_METERS && r.last < 256) || (r.first >= REG_RTA_BANDS && r.last < rtaRightBandsStart + 2 * numRtaBands);
             if (! covered && ! sentByDevice)
                 return false;
         }
@@ -205,5 +211,5 @@ static_assert (detail::tableIsOrderedAndDisjoint(), "register ranges must not ov
 static_assert (detail::everyRegisterIsRead(), "a named register lies outside every block read");
 static_assert (REG_METERS + 2 * numMeterChannels == 256, "meter block ends where the mixer mutes start");
 static_assert (REG_MIX_VOLUME + numMixOutputs * numMixInputs == 2048, "crosspoint volumes fill 1024..2047");
-static_assert (REG_METERS_B + 2 * numRtaBands <= rtaRightBandsStart, "left and right RTA bands are disjoint");
+static_assert (REG_RTA_BANDS + 2 * numRtaBands <= rtaRightBandsStart, "left and right RTA bands are disjoint");
 } // namespace tavo

@@ -24,8 +24,6 @@ enum CommandId
 };
 
 int commandOf (const juce::Component& c) { return (int) c.getProperties().getWithDefault ("cmdid", 0); }
-
-bool isCurrentConverter (CMidiDevice& d) { return d.GetModel() == 49 && d.GetBoardRevision() >= 4; }
 } // namespace
 
 Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
@@ -79,11 +77,11 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     if (auto* d = device())
     {
         const int kind = d->GetXBayKind();
-        if (kind == 20 || kind == 22)
+        if (kind == tavo::xbayThunderbolt || kind == tavo::xbayThunderbolt3)
             preferredClockButtons[4].setButtonText ("Thunderbolt");
-        else if (kind == 50)
+        else if (kind == tavo::xbayUsb)
             preferredClockButtons[4].setButtonText ("USB");
-        else if (kind == 21)
+        else if (kind == tavo::xbayDante)
         {
             preferredClockButtons[4].setButtonText ("Dante");
             preferredClockButtons[4].setEnabled (true);
@@ -171,12 +169,12 @@ void Adapter::refresh()
     else
         currentSourceIndicator.setButtonText ("Unknown");
 
-    const bool lock = (d->GetRegister (REG_CLOCK) & 0x08) != 0;
+    const bool lock = d->GetSynchroLock();
     if (synchroLockButton.getToggleState() != lock)
         synchroLockButton.setToggleState (lock, juce::dontSendNotification);
     showLockStatus (*d, source, lock);
 
-    const bool adatIn = (d->GetRegister (REG_ADAPTER_FLAGS) & 0x80) != 0;
+    const bool adatIn = d->GetAdapterStatus().adatIn;
     showRate (rateIndicators[0], d->GetMeasuredRate (0));
     showRate (rateIndicators[1], d->GetMeasuredRate (1));
     showRate (rateIndicators[2], d->GetMeasuredRate (2));
@@ -194,24 +192,23 @@ void Adapter::refresh()
         lineOutTrimBox.setSelectedId (trim + 1, juce::dontSendNotification);
     }
 
-    const auto io = d->GetRegister (REG_DIGITAL_IO);
-    if (const auto optical = (juce::uint8) ((io >> 3) & 1); optical != lastOpticalOut)
+    if (const auto optical = (juce::uint8) (d->IsOpticalOutAdat() ? 1 : 0); optical != lastOpticalOut)
     {
         lastOpticalOut = optical;
         opticalOutBox.setSelectedId (optical + 1, juce::dontSendNotification);
     }
-    if (const auto input = (juce::uint8) (io & 3); input != lastDigitalIn)
+    if (const auto input = (juce::uint8) d->GetDigitalInput(); input != lastDigitalIn)
     {
         lastDigitalIn = input;
         digitalInBox.setSelectedId (input + 1, juce::dontSendNotification); // 3 selects nothing
     }
-    if (const auto src = (juce::uint8) ((io >> 2) & 1); src != lastSrcMode)
+    if (const auto src = (juce::uint8) (d->GetSrcMode() ? 1 : 0); src != lastSrcMode)
     {
         lastSrcMode = src;
         showSrcMode (src != 0);
     }
 
-    swapABButton.setVisible (isCurrentConverter (*d) && d->GetRegister (REG_551) == 3);
+    swapABButton.setVisible (d->OffersSwapAB());
 }
 
 void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
@@ -227,10 +224,10 @@ void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
         return;
     }
 
-    const auto status = d.GetRegister (REG_ADAPTER_FLAGS);
-    if (status == lastLockStatus && ! showingDisabled)
+    const auto status = d.GetAdapterStatus();
+    if (status.raw == lastLockStatus && ! showingDisabled)
         return;
-    lastLockStatus = status;
+    lastLockStatus = status.raw;
     showingDisabled = false;
 
     const auto show = [this] (const char* text, juce::uint32 background, juce::uint32 foreground, juce::uint32 textColour)
@@ -238,12 +235,12 @@ void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
         setLockStatus (text, background, foreground);
         lockStatusBar.setColour (juce::Label::textColourId, juce::Colour (textColour));
     };
-    if ((status & 1) != 0)
+    if (status.locked)
     {
         show ("Locked", 0xff008000, 0xff00ff00, 0xff000000);
         lockProgress = 0.9999;
     }
-    else if ((status & 2) != 0)
+    else if (status.outOfRange)
     {
         show ("Range", 0xff8b0000, 0xffff0000, 0xffffffff);
         lockProgress = 0.0;
@@ -251,12 +248,8 @@ void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
     else
     {
         show ("Working", 0xffb8860b, 0xffffff00, 0xff000000);
-        for (int bit = 5; bit >= 2; --bit)
-            if ((status & (1 << bit)) != 0)
-            {
-                lockProgress = 0.2 * (bit - 1);
-                break;
-            }
+        if (status.lockProgress > 0)
+            lockProgress = 0.2 * status.lockProgress;
     }
 }
 
@@ -282,11 +275,8 @@ void Adapter::buttonClicked (juce::Button* button)
 
     if (command == synchroLock)
     {
-        if (d == nullptr || d->GetRegister (REG_XBAY_KIND) == 50)
-            return;
-        const bool on = ! wasOn || isCurrentConverter (*d);
-        if ((d->GetRegister (REG_XBAY_STATUS) & 1) == 0)
-            d->SetRegister (REG_CLOCK, (juce::uint8) ((d->GetRegister (REG_CLOCK) & ~0x08) | (on ? 0x08 : 0)));
+        if (d != nullptr)
+            d->SetSynchroLock (! wasOn);
     }
     else if (command >= preferredClock && command < preferredClock + 5)
     {
@@ -300,21 +290,14 @@ void Adapter::buttonClicked (juce::Button* button)
         lastSrcMode = on ? 1 : 0;
         showSrcMode (on);
         if (d != nullptr)
-            d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & ~0x04) | (on ? 0x04 : 0)));
+            d->SetSrcMode (on);
     }
     else if (command == swapAB)
     {
         const bool on = ! wasOn;
         button->setToggleState (on, juce::dontSendNotification);
-        if (d == nullptr)
-            return;
-        // Four writes, one bit each: the A pair and the B pair change sides in steps.
-        for (int bit = 0; bit < 4; ++bit)
-        {
-            const bool set = (bit < 2) == on;
-            const auto value = d->GetRegister (REG_OUT_MUTE_HI);
-            d->SetRegister (REG_OUT_MUTE_HI, (juce::uint8) (set ? value | (1 << bit) : value & ~(1 << bit)));
-        }
+        if (d != nullptr)
+            d->SetSwapAB (on);
     }
 }
 
@@ -324,9 +307,8 @@ void Adapter::comboBoxChanged (juce::ComboBox* box)
     const int selected = box->getSelectedId();
     auto* d = device();
 
-    if (command == digitalIn && selected == 3 && d != nullptr && (d->GetRegister (REG_ADAPTER_FLAGS) & 0x80) != 0)
+    if (command == digitalIn && d != nullptr && ! d->IsDigitalInputAvailable (selected - 1))
     {
-        // The optical input carries ADAT: it cannot be the digital input too.
         box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
         return;
     }
@@ -336,10 +318,10 @@ void Adapter::comboBoxChanged (juce::ComboBox* box)
     if (command == lineInTrim || command == lineOutTrim)
         d->SetLineTrim (command == lineInTrim ? 0 : 1, selected - 1);
     else if (command == opticalOut)
-        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & 0xf7) | (selected == 2 ? 8 : 0)));
+        d->SetOpticalOutAdat (selected == 2);
     else if (command == digitalIn)
     {
-        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) ((d->GetRegister (REG_DIGITAL_IO) & 0xfc) | ((selected - 1) & 3)));
+        d->SetDigitalInput ((selected - 1) & 3);
         lastDigitalIn = (juce::uint8) ((selected - 1) & 3);
         box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
     }

@@ -3,10 +3,10 @@
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
+#include "devices/protocol/RegisterMap.h"
 
 namespace
 {
-constexpr int tavoModel = 49;
 constexpr int rowStep = 22;
 
 /** The identity of one listed entry: a connected device, or the record remembered for it. */
@@ -49,14 +49,14 @@ struct Entry
         e.firmwareMinor = r.fwRev & 0xFF;
         e.firmwareDate = r.appDate;
         e.serial = (juce::uint32) r.serialNumber;
-        e.xbayKind = r.xbayId == 23 ? 19 : r.xbayId;
+        e.xbayKind = r.xbayId == tavo::xbayMadiOther ? int (tavo::xbayMadi) : int (r.xbayId);
         e.xbaySerial = (juce::uint32) r.xbaySerialNumber;
         e.xbayVersion = r.xbayFwRev;
         e.xbayBoard = r.xbayPcbRev;
-        e.linkType = (r.xbayId == 20 || r.xbayId == 22) ? CMidiInterface::interfacePcie
-                   : r.xbayId == 21                      ? CMidiInterface::interfaceDante
-                   : r.xbayId == 50                      ? 2
-                                                         : 0;
+        e.linkType = (r.xbayId == tavo::xbayThunderbolt || r.xbayId == tavo::xbayThunderbolt3) ? CMidiInterface::interfacePcie
+                   : r.xbayId == tavo::xbayDante                                              ? CMidiInterface::interfaceDante
+                   : r.xbayId == tavo::xbayUsb                                                ? CMidiInterface::interfaceMidi
+                                                                                              : 0;
         return e;
     }
 };
@@ -105,7 +105,7 @@ public:
 
     void entry (const Entry& e, int number, int count, int& y)
     {
-        if (e.model != tavoModel)
+        if (e.model != tavo::modelTavo)
             return;
 
         juce::String a;

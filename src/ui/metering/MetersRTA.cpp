@@ -15,14 +15,13 @@ const juce::Colour offFace (0xff555555), onFace (0xff00ff00), offText (0xff00000
 
 juce::Image image (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
-// Per output: volume register, mute bits of REG_OUT_MUTE, name.
-struct OutputRegisters
+// Per output: its two output channels (the left one also names its analog level), and its name.
+struct OutputChannels
 {
-    int level, muteLow, muteHigh;
+    int left, right;
     const char* name;
 };
-constexpr OutputRegisters outputRegisters[2] = { { REG_MONITOR_LEVEL, 4, 5, "Monitor Out" },
-                                                 { REG_PHONES_LEVEL, 2, 3, "Phones" } };
+constexpr OutputChannels outputChannels[2] = { { 4, 5, "Monitor Out" }, { 2, 3, "Phones" } };
 
 /** The analysed port as register 21 names it; -1 when the register names a pair the panel keeps
     its choice for. */
@@ -115,7 +114,7 @@ MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
         o.fader.addListener (this);
         o.mute.setClickingTogglesState (false);
         o.mute.addListener (this);
-        o.name.setButtonText (outputRegisters[k].name);
+        o.name.setButtonText (outputChannels[k].name);
         o.name.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffaeaeae));
         for (juce::Component* c : { (juce::Component*) &o.fader, (juce::Component*) &o.readout, (juce::Component*) &o.mute, (juce::Component*) &o.name })
             addAndMakeVisible (c);
@@ -195,8 +194,7 @@ void MetersRTA::timerCallback()
     {
         for (int side = 0; side < 2; ++side)
         {
-            const int address = (side == 0 ? REG_METERS_B : REG_METERS_B + 60) + 2 * i;
-            const double energy = d->GetRegister (address) + 256.0 * d->GetRegister (address + 1);
+            const double energy = d->GetRtaBand (side, i);
             const auto level = (juce::uint32) (std::sqrt (energy / 65536.0) * scaleGain * 524288.0);
             (side == 0 ? leftBands : rightBands)[(size_t) i].setLevel (level);
         }
@@ -210,15 +208,15 @@ void MetersRTA::timerCallback()
 
 void MetersRTA::nameSourceFromDevice (CMidiDevice& d)
 {
-    meterSource = portFromSourceRegister (d.GetRegister (REG_RTA_SOURCE), meterSource);
+    meterSource = portFromSourceRegister (d.GetRtaSource(), meterSource);
     sourceButton.setButtonText (tavo::meterports::name (meterSource));
 }
 
 void MetersRTA::showOutput (int k, CMidiDevice& d)
 {
     auto& o = outputs[(size_t) k];
-    const auto& r = outputRegisters[k];
-    if (k == 1 && (d.GetRegister (REG_ROUTING_FLAGS) & 0x04) == 0)
+    const auto& c = outputChannels[k];
+    if (k == 1 && ! d.HasPhones())
     {
         o.readout.setButtonText ("out");
         o.fader.setVisible (false);
@@ -227,10 +225,10 @@ void MetersRTA::showOutput (int k, CMidiDevice& d)
     }
     o.fader.setVisible (true);
     o.mute.setVisible (true);
-    const int tenths = tavo::analogLevelTenths (d.GetRegister (r.level));
+    const int tenths = d.GetAnalogVolume (c.left);
     o.fader.setValueIfChanged (tenths / 10.0, juce::dontSendNotification);
     o.readout.setButtonText (readoutText (tenths));
-    o.mute.setToggleState ((d.GetRegister (REG_OUT_MUTE) >> r.muteLow & 1) != 0, juce::dontSendNotification);
+    o.mute.setToggleState (d.GetOutputMute (c.left), juce::dontSendNotification);
 }
 
 void MetersRTA::sliderValueChanged (juce::Slider* slider)
@@ -241,7 +239,7 @@ void MetersRTA::sliderValueChanged (juce::Slider* slider)
             const int tenths = (int) (slider->getValue() * 10.0);
             outputs[(size_t) k].readout.setButtonText (readoutText (juce::jmax (tenths, -955)));
             if (auto* d = getDevice())
-                d->SetRegister (outputRegisters[k].level, tavo::analogLevelCode (tenths));
+                d->SetAnalogVolume (outputChannels[k].left, tenths);
         }
 }
 
@@ -251,7 +249,7 @@ void MetersRTA::chooseSource (int port)
     sourceButton.setButtonText (tavo::meterports::name (port));
     if (const int value = tavo::meterports::sourceRegister (port); value >= 0)
         if (auto* d = getDevice())
-            d->SetRegister (REG_RTA_SOURCE, (juce::uint8) value);
+            d->SetRtaSource ((juce::uint8) value);
 }
 
 void MetersRTA::buttonClicked (juce::Button* button)
@@ -297,11 +295,8 @@ void MetersRTA::buttonClicked (juce::Button* button)
                 const bool muted = ! button->getToggleState();
                 button->setToggleState (muted, juce::dontSendNotification);
                 if (auto* d = getDevice())
-                    for (int bit : { outputRegisters[k].muteLow, outputRegisters[k].muteHigh })
-                    {
-                        const auto value = d->GetRegister (REG_OUT_MUTE);
-                        d->SetRegister (REG_OUT_MUTE, (juce::uint8) (muted ? value | (1 << bit) : value & ~(1 << bit)));
-                    }
+                    for (int channel : { outputChannels[k].left, outputChannels[k].right })
+                        d->SetOutputMute (channel, muted);
             }
     }
 }

@@ -79,7 +79,7 @@ void ComboBoxToolbarItem::comboBoxChanged (juce::ComboBox* changed)
     // and otherwise writes REG_CLOCK unless the XBay holds the clock.
     device->SetSampleRate (index);
 
-    if (device->GetRegister (REG_XBAY_KIND) == 50)
+    if (device->HasUsbCard())
     {
         changed->setEnabled (false);
         owner->holdRateSelector (*changed, tavo::millisecondCounter());

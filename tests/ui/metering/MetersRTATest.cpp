@@ -45,12 +45,12 @@ TEST_F (AnalyserPage, BandsFollowTheEnergyRegistersTimesTheDisplayGain)
     EXPECT_EQ (rta->getScale(), 0);
     EXPECT_EQ (rta->plusButton.getTooltip(), "0dB");
 
-    device (0)->SetRegister (REG_METERS_B, 0xFF);
-    device (0)->SetRegister (REG_METERS_B + 1, 0xFF);       // left band 0: 65535, full scale
-    device (0)->SetRegister (REG_METERS_B + 60 + 2 * 29, 0); // right band 29: silence
-    device (0)->SetRegister (REG_METERS_B + 61 + 2 * 29, 0);
-    device (0)->SetRegister (REG_METERS_B + 2, 0x00);
-    device (0)->SetRegister (REG_METERS_B + 3, 0x40);       // left band 1: 16384, a quarter: -6 dB
+    device (0)->SetRegister (REG_RTA_BANDS, 0xFF);
+    device (0)->SetRegister (REG_RTA_BANDS + 1, 0xFF);       // left band 0: 65535, full scale
+    device (0)->SetRegister (REG_RTA_BANDS + 60 + 2 * 29, 0); // right band 29: silence
+    device (0)->SetRegister (REG_RTA_BANDS + 61 + 2 * 29, 0);
+    device (0)->SetRegister (REG_RTA_BANDS + 2, 0x00);
+    device (0)->SetRegister (REG_RTA_BANDS + 3, 0x40);       // left band 1: 16384, a quarter: -6 dB
     rta->timerCallback();
     EXPECT_EQ (rta->leftBands[0].getLevelRow(), 0);
     EXPECT_EQ (rta->leftBands[1].getLevelRow(), 24);
