@@ -13,7 +13,9 @@
 #include "ui/toolbar/TextButtonToolbarItem.h"
 #include "ui/toolbar/ToolbarImages.h"
 #include "ui/toolbar/ToolbarItemIds.h"
+#include "update/UpdateChecker.h"
 #include "window/MainAppWindow.h"
+#include "window/WindowUpdateHost.h"
 
 namespace
 {
@@ -110,6 +112,12 @@ MainComponent::MainComponent (MainAppWindow& owner)
         setSize (bounds.getWidth() - 2, bounds.getHeight() - 28);
 
     setOpaque (true);
+
+    updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
+    auto updateConfig = getApp() != nullptr ? tavo::configuredUpdateConfig (getApp()->getApplicationName(), getApp()->getApplicationVersion())
+                                            : tavo::configuredUpdateConfig ("Tavo Remote", "1.0.26");
+    updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, std::move (updateConfig),
+                                                           tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }
 
 MainComponent::~MainComponent()
@@ -125,6 +133,12 @@ MainComponent::~MainComponent()
     for (auto& p : devicePanes)
         p.reset();
     toolbar.reset();
+    updateChecker.reset();
+}
+
+void MainComponent::startUpdateCheck()
+{
+    updateChecker->startUpdateCheck();
 }
 
 void MainComponent::findToolbarItems()
@@ -310,6 +324,15 @@ void MainComponent::timerCallback()
     const double elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
+    if (updateCheckPending && isShowing())
+    {
+        updateCheckPending = false;
+        if (auto* pane = devicePanes[(size_t) currentDevice].get())
+            if (auto* outputs = pane->getOutputsPanel(); outputs != nullptr && outputs->isShowing())
+                outputs->grabKeyboardFocus();
+        updateChecker->startUpdateCheck();
+    }
+
     if (elapsed < 2.0)
         return;
 
@@ -337,6 +360,9 @@ void MainComponent::timerCallback()
         else if (auto* pane = devicePanes[(size_t) i].get())
             pane->refresh();
     }
+
+    if (updateChecker->isDownloadFinished())
+        updateChecker->processFinishedDownload();
 }
 
 void MainComponent::updateStatusImage (CMidiDevice* device)

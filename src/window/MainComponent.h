@@ -9,6 +9,7 @@ class MainAppWindow;
 class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
+namespace tavo { class UpdateChecker; class UpdateHost; }
 class TextButtonToolbarItem;
 
 /** The content of the main window: the toolbar along the top and one device page per active
@@ -32,6 +33,11 @@ public:
     void setPage (int page) override;
 
     void restorePaneState (juce::PropertySet& settings);
+
+    /** Starts an update check now ("Check for Updates"); the automatic one runs on the first
+        refresh while this component is showing. */
+    void startUpdateCheck();
+    tavo::UpdateChecker& getUpdateChecker() noexcept { return *updateChecker; }
 
     /** The children of a scene's root: the pane flags and one "Tavo" element per device page. */
     void saveScene (juce::XmlElement& root);
@@ -97,6 +103,10 @@ private:
     std::unique_ptr<juce::Toolbar> toolbar;
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
+
+    std::unique_ptr<tavo::UpdateHost> updateHost;
+    std::unique_ptr<tavo::UpdateChecker> updateChecker;
+    bool updateCheckPending = true;
 
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;
