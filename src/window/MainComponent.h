@@ -104,6 +104,10 @@ private:
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
 
+    // Refreshes closer together than this are dropped.
+    static constexpr juce::uint32 minRefreshIntervalMs = 2;
+    juce::uint32 previousRefreshTime = 0;
+
     std::unique_ptr<tavo::UpdateHost> updateHost;
     std::unique_ptr<tavo::UpdateChecker> updateChecker;
     bool updateCheckPending = true;
