@@ -1,11 +1,17 @@
 #include "update/BoundedDownload.h"
 
+#include "files/WholeFileWriter.h"
+
 namespace tavo
 {
 std::unique_ptr<BoundedDownloadTask> BoundedDownloadTask::start (const juce::URL& url, const juce::File& target,
                                                                  const juce::String& extraHeaders, juce::int64 maxBytes,
-                                                                 juce::URL::DownloadTaskListener* listener, juce::String& whyNot)
+                                                                 juce::URL::DownloadTaskListener* listener, juce::String& whyNot,
+                                                                 Storage storage)
 {
+    if (storage == Storage::whole)
+        return std::unique_ptr<BoundedDownloadTask> (new BoundedDownloadTask (url, target, extraHeaders, maxBytes, listener, nullptr));
+
     if (target.isDirectory() || ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile()))
     {
         whyNot = "[" + target.getFullPathName() + "] is in the way and cannot be replaced";
@@ -45,9 +51,14 @@ BoundedDownloadTask::~BoundedDownloadTask()
 void BoundedDownloadTask::run()
 {
     failure = transfer();
-    output.reset();
-    if (failure.isNotEmpty())
+    if (failure.isEmpty() && output == nullptr)
+        failure = storeWhole();
+    if (failure.isNotEmpty() && output != nullptr)
+    {
+        output.reset();
         targetLocation.deleteFile();
+    }
+    output.reset();
 
     error = failure.isNotEmpty();
     finished = true;
@@ -71,7 +82,11 @@ juce::String BoundedDownloadTask::transfer()
     if (contentLength > maxBytes)
         return tooLarge;
 
-    const auto cannotWrite = [this] { return "[" + targetLocation.getFullPathName() + "] cannot be written: " + output->getStatus().getErrorMessage(); };
+    const auto cannotWrite = [this]
+    {
+        return "[" + targetLocation.getFullPathName() + "] cannot be written: "
+               + (output != nullptr ? output->getStatus().getErrorMessage() : juce::String ("out of memory"));
+    };
     constexpr int bufferSize = 32768;
     juce::HeapBlock<char> buffer (bufferSize);
     while (! stream.isExhausted())
@@ -84,17 +99,30 @@ juce::String BoundedDownloadTask::transfer()
         downloaded += n;
         if (downloaded > maxBytes)
             return tooLarge;
-        if (! output->write (buffer.get(), (size_t) n))
+        if (! write (buffer.get(), (size_t) n))
             return cannotWrite();
     }
 
-    output->flush();
-    if (output->getStatus().failed())
-        return cannotWrite();
+    if (output != nullptr)
+    {
+        output->flush();
+        if (output->getStatus().failed())
+            return cannotWrite();
+    }
     if (stream.isError() || (contentLength >= 0 && downloaded != contentLength))
         return "the connection ended after " + juce::String (downloaded) + " of "
                + (contentLength >= 0 ? juce::String (contentLength) : juce::String ("an unknown number of")) + " bytes";
     return {};
 }
 
+bool BoundedDownloadTask::write (const void* data, size_t size)
+{
+    return output != nullptr ? output->write (data, size) : whole.write (data, size);
+}
+
+juce::String BoundedDownloadTask::storeWhole()
+{
+    const auto result = writeFileWhole (targetLocation, whole.getData(), whole.getDataSize());
+    return result.wasOk() ? juce::String() : "[" + targetLocation.getFullPathName() + "] cannot be written: " + result.getErrorMessage();
+}
 } // namespace tavo

@@ -17,11 +17,21 @@ class BoundedDownloadTask : public juce::URL::DownloadTask,
                             private juce::Thread
 {
 public:
-    /** Opens the target for writing and starts the download; nullptr with `whyNot` set when the
-        target cannot be written. An existing target is replaced. */
+    /** How the body reaches the target: written as it arrives (large packages), or kept in
+        memory and written whole once complete, so a cut or failed download never leaves a
+        partial file and an existing target survives a failure (small files). */
+    enum class Storage
+    {
+        streamed,
+        whole
+    };
+
+    /** Starts the download; nullptr with `whyNot` set when the target cannot be written. A
+        streamed target is opened (and an existing one replaced) before this returns. */
     static std::unique_ptr<BoundedDownloadTask> start (const juce::URL& url, const juce::File& target,
                                                        const juce::String& extraHeaders, juce::int64 maxBytes,
-                                                       juce::URL::DownloadTaskListener* listener, juce::String& whyNot);
+                                                       juce::URL::DownloadTaskListener* listener, juce::String& whyNot,
+                                                       Storage storage = Storage::streamed);
 
     ~BoundedDownloadTask() override;
 
@@ -40,9 +50,12 @@ private:
 
     void run() override;
     juce::String transfer();
+    bool write (const void* data, size_t size);
+    juce::String storeWhole();
 
     juce::WebInputStream stream;
-    std::unique_ptr<juce::FileOutputStream> output;
+    std::unique_ptr<juce::FileOutputStream> output; // null when stored whole
+    juce::MemoryOutputStream whole;
     const juce::int64 maxBytes;
     juce::URL::DownloadTaskListener* const listener;
     juce::String failure;

@@ -1,24 +1,7 @@
 #include "update/UpdateChecker.h"
 
 #include "app/log/ProgramLog.h"
-#if __has_include("files/SafeXmlReader.h")
- #include "files/SafeXmlReader.h"
-#else
-namespace tavo
-{
-// Stand-in until the bounded reader lands.
-static std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& f, juce::int64 maxBytes, juce::String& error)
-{
-    if (f.getSize() > maxBytes) { error = "too large"; return nullptr; }
-    auto text = f.loadFileAsString();
-    if (text.contains ("<!")) { error = "declares a document type"; return nullptr; }
-    juce::XmlDocument doc (text);
-    auto root = doc.getDocumentElement();
-    if (root == nullptr) error = doc.getLastParseError();
-    return root;
-}
-} // namespace tavo
-#endif
+#include "files/SafeXmlReader.h"
 #include "update/PackageUnpacker.h"
 
 namespace tavo
@@ -67,13 +50,14 @@ void UpdateChecker::finished (juce::URL::DownloadTask*, bool)
 }
 
 std::unique_ptr<BoundedDownloadTask> UpdateChecker::startDownload (const juce::String& address, const juce::File& target,
-                                                                   juce::int64 maxBytes, juce::String& whyNot)
+                                                                   juce::int64 maxBytes, juce::String& whyNot,
+                                                                   BoundedDownloadTask::Storage storage)
 {
     const auto header = userAgentHeader (config.applicationName, config.applicationVersion, config.operatingSystemName);
     // A new download replaces (and so cancels) the previous one; its completion no longer counts.
     downloadTask.reset();
     downloadFinished.store (false, std::memory_order_release);
-    return BoundedDownloadTask::start (juce::URL (address), target, header, maxBytes, this, whyNot);
+    return BoundedDownloadTask::start (juce::URL (address), target, header, maxBytes, this, whyNot, storage);
 }
 
 //==============================================================================
@@ -107,7 +91,7 @@ void UpdateChecker::startUpdateCheck()
     }
 
     juce::String whyNot;
-    downloadTask = startDownload (address, target, maxVersionFileBytes, whyNot);
+    downloadTask = startDownload (address, target, maxVersionFileBytes, whyNot, BoundedDownloadTask::Storage::whole);
     if (downloadTask == nullptr)
     {
         logLine ("Download of [Version.xml] could not start: " + whyNot + ".");

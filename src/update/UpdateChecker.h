@@ -73,7 +73,8 @@ private:
     void finished (juce::URL::DownloadTask* task, bool success) override;
 
     std::unique_ptr<BoundedDownloadTask> startDownload (const juce::String& address, const juce::File& target,
-                                                        juce::int64 maxBytes, juce::String& whyNot);
+                                                        juce::int64 maxBytes, juce::String& whyNot,
+                                                        BoundedDownloadTask::Storage storage = BoundedDownloadTask::Storage::streamed);
     void useOldCopy();
     bool installPackage (const juce::File& package);
     static PackageOffer offerOf (const juce::XmlElement& entry);

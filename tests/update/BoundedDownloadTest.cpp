@@ -50,32 +50,38 @@ TEST (BoundedDownload, OnlyAWholeAnswerWithStatus200WithinTheLimitCounts)
         { "connection closed half way", { 200, body, true }, 1 << 20, "the connection ended after" },
         { "larger than the limit", { 200, body, false }, 99999, "larger than 99999 bytes" },
     };
-    for (const auto& c : cases)
-    {
-        server.serve ("/file.bin", c.response);
-        const auto target = folder.getFile().getChildFile ("file.bin");
-        Finished listener;
-        juce::String whyNot;
-        auto task = BoundedDownloadTask::start (juce::URL (server.getBase() + "/file.bin"), target, "User-Agent: test/1",
-                                                c.maxBytes, &listener, whyNot);
-        ASSERT_NE (task, nullptr) << c.description << ": " << whyNot;
-        ASSERT_TRUE (listener.done.wait (20000)) << c.description;
-
-        const bool expectSuccess = juce::String (c.failure).isEmpty();
-        EXPECT_EQ (listener.success.load(), expectSuccess) << c.description;
-        EXPECT_EQ (task->hadError(), ! expectSuccess) << c.description;
-        EXPECT_TRUE (task->getFailure().contains (c.failure)) << c.description << ": " << task->getFailure();
-        EXPECT_EQ (task->statusCode(), c.response.status) << c.description;
-        // Only a good download leaves a file, and it holds exactly the body.
-        EXPECT_EQ (target.existsAsFile(), expectSuccess) << c.description;
-        if (expectSuccess)
+    using Storage = BoundedDownloadTask::Storage;
+    for (const auto storage : { Storage::streamed, Storage::whole })
+        for (const auto& c : cases)
         {
-            juce::MemoryBlock written;
-            target.loadFileAsData (written);
-            EXPECT_EQ (written, body) << c.description;
+            const auto description = juce::String (c.description) + (storage == Storage::whole ? " (stored whole)" : " (streamed)");
+            server.serve ("/file.bin", c.response);
+            const auto target = folder.getFile().getChildFile ("file.bin");
+            target.replaceWithText ("previous");
+            Finished listener;
+            juce::String whyNot;
+            auto task = BoundedDownloadTask::start (juce::URL (server.getBase() + "/file.bin"), target, "User-Agent: test/1",
+                                                    c.maxBytes, &listener, whyNot, storage);
+            ASSERT_NE (task, nullptr) << description << ": " << whyNot;
+            ASSERT_TRUE (listener.done.wait (20000)) << description;
+
+            const bool expectSuccess = juce::String (c.failure).isEmpty();
+            EXPECT_EQ (listener.success.load(), expectSuccess) << description;
+            EXPECT_EQ (task->hadError(), ! expectSuccess) << description;
+            EXPECT_TRUE (task->getFailure().contains (c.failure)) << description << ": " << task->getFailure();
+            EXPECT_EQ (task->statusCode(), c.response.status) << description;
+            if (expectSuccess)
+            {
+                juce::MemoryBlock written;
+                target.loadFileAsData (written);
+                EXPECT_EQ (written, body) << description;
+            }
+            else if (storage == Storage::whole)
+                EXPECT_EQ (target.loadFileAsString(), "previous") << description << ": a failure leaves the old file";
+            else
+                EXPECT_FALSE (target.exists()) << description << ": a failure leaves no partial file";
+            target.deleteFile();
         }
-        target.deleteFile();
-    }
 }
 
 TEST (BoundedDownload, NoServerFinishesWithoutAnAnswer)
