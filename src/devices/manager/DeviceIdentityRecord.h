@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionRecord.h"
+#include "devices/manager/ConnectionRecord.h"
 
 class CMidiDevice;
 

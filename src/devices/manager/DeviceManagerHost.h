@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionRecord.h"
+#include "devices/manager/ConnectionRecord.h"
 
 /** What the device manager needs from its owner (the main window and the application's settings),
     so that it can be tested without either. */
