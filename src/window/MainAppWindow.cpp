@@ -74,6 +74,8 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
 
     setOpaque (true);
 
+    // Counted from the timer's start, so that its first tick rescans when no device was found.
+    devices->restartTickCount();
     startTimer (16);
 }
 

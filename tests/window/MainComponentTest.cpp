@@ -2,6 +2,7 @@
 
 #include "devices/links/usb/FakeUsbDriver.h"
 #include "devices/protocol/RegisterMap.h"
+#include "support/Gestures.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/toolbar/ToolbarImages.h"
@@ -330,4 +331,18 @@ TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSeconds
         clock.setStepPerReading (1);
     }
     EXPECT_EQ (usbDriver.state().currentRate, 96000u) << "the rate went to the USB driver";
+}
+
+TEST_F (WindowFixture, TheFirstTickOfTheWindowsTimerLooksForDevicesAgain)
+{
+    openWindow();
+    ASSERT_EQ (device (0), nullptr);
+
+    // A converter that answers only once the window is up is found by the timer's first tick,
+    // not two seconds later.
+    auto& simulatedDevice = makeDevice();
+    links->midiPorts = { &simulatedDevice };
+    tavo::test::settle (200);
+    EXPECT_NE (device (0), nullptr);
+    EXPECT_LT (window->getDeviceManager().getTickCount(), DeviceManager::rescanTicks);
 }

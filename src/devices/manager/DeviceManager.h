@@ -37,6 +37,9 @@ public:
     CMidiConnections* getConnections() const noexcept { return connections.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
+    /** Counts ticks from 0 again: the next tick is the first, which rescans while no device is active. */
+    void restartTickCount() noexcept { tickCount = 0; }
+
     /** The change callback installed in every active device (registers 128 and 640). */
     static void onDeviceRegistersChanged (void* context, void* unused);
 
