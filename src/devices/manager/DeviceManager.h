@@ -51,6 +51,8 @@ public:
 private:
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
+    /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
+    void noteUsbRateWithoutDriver (CMidiDevice& device);
 
     LinkFactory& links;
     DeviceManagerHost& host;
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<CMidiConnections> connections;
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
+    bool usbDriverNoteLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };
