@@ -143,6 +143,12 @@ def single_device(s, args):
         raise Failure("welcome text missing from the log")
     print("discovery: ok")
 
+    # Xvfb's OpenGL is Mesa's software rasteriser: the window paints without it for this run,
+    # and the setting (on by default) is kept for a start on real hardware.
+    wait_for("OpenGL to be left for software painting",
+             lambda: "draws in software: the window is painted without OpenGL for this run." in read(s.log), 15)
+    print("software OpenGL detached: ok")
+
     # 3: connected while meters stream, the window repainting
     time.sleep(3)
     first = s.screenshot("first.png")

@@ -402,3 +402,27 @@ TEST_F (WindowFixture, ARateTheDeviceDoesNotTakeGivesWayInTheSelectorToTheRateIt
     EXPECT_EQ (log.text().indexOf (usbNote), log.text().lastIndexOf (usbNote));
     EXPECT_TRUE (log.contains (usbNote));
 }
+
+TEST (OpenGLRenderer, OnlyRasterisersThatRunOnTheProcessorCountAsSoftware)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "softpipe", true },
+        { "Software Rasterizer", true },
+        { "Mesa X11 swrast", true },
+        { "GDI Generic", true },
+        { "Microsoft Basic Render Driver", true },
+        { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false }, // LLVM, yet a GPU
+        { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+        { "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
+        { "virgl (NVIDIA GeForce RTX 3060)", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainAppWindow::isSoftwareRenderer (c.renderer), c.software) << c.renderer;
+}
