@@ -235,6 +235,16 @@ TEST_F (WindowFixture, RestoreDefaultsSendsCommandOneAndReadsTheFourBlocksBackFr
 
     for (auto* d : { &first, &second })
         EXPECT_EQ (heard (*d), juce::StringArray ({ "command 1", "read 0..127", "read 256..511", "read 512..575", "read 1024..2047" }));
+
+    // A device that has fallen silent holds the window up for one wait, not four.
+    tavo::sim::FaultOptions silent;
+    silent.silent = true;
+    first.setFaults (silent);
+    first.getWireRecord().clear();
+    second.getWireRecord().clear();
+    invoke (*window, ids::restoreDefaults);
+    EXPECT_EQ (heard (first), juce::StringArray ({ "command 1", "read 0..127" }));
+    EXPECT_EQ (heard (second).size(), 5);
 }
 
 TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
