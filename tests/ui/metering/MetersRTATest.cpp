@@ -1,19 +1,16 @@
-#include "WindowFixture.h"
-
 #include "devices/protocol/RegisterMap.h"
 #include "support/Gestures.h"
-#include "ui/metering/MetersRTA.h"
+#include "support/HeardOnTheWire.h"
+#include "support/PageFixture.h"
 #include "ui/metering/PopupMeterSource.h"
 
 using simlinks::heardStarting;
+using AnalyserPage = tavo::test::PageFixture;
 
-TEST_F (WindowFixture, AnalyserPageNamesTheSourceTheDeviceReportsAndSendsTheOneChosen)
+TEST_F (AnalyserPage, NamesTheSourceTheDeviceReportsAndSendsTheOneChosen)
 {
-    auto& sim = makeDevice();
-    pendingLinks->midiPorts.push_back (&sim);
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    auto& sim = addDevice();
+    auto* rta = &analyserPage();
 
     struct Case
     {
@@ -38,17 +35,15 @@ TEST_F (WindowFixture, AnalyserPageNamesTheSourceTheDeviceReportsAndSendsTheOneC
     EXPECT_EQ (rta->sourceButton.getButtonText(), "None");
 }
 
-TEST_F (WindowFixture, AnalyserBandsFollowTheEnergyRegistersTimesTheDisplayGain)
+TEST_F (AnalyserPage, BandsFollowTheEnergyRegistersTimesTheDisplayGain)
 {
-    pendingLinks->midiPorts.push_back (&makeDevice());
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    addDevice();
+    auto* rta = &analyserPage();
 
     // The scale buttons stop at 0 and 30 dB but rewrite their tooltips all the same.
     for (int i = 0; i < 12; ++i)
         rta->minusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_EQ (rta->getScale(), 0);
     EXPECT_EQ (rta->plusButton.getTooltip(), "0dB");
 
@@ -65,19 +60,16 @@ TEST_F (WindowFixture, AnalyserBandsFollowTheEnergyRegistersTimesTheDisplayGain)
 
     for (int i = 0; i < 2; ++i)
         rta->plusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_EQ (rta->plusButton.getTooltip(), "6dB");
     rta->timerCallback();
     EXPECT_EQ (rta->leftBands[1].getLevelRow(), 0) << "6 dB of display gain lifts -6 dB to the top";
 }
 
-TEST_F (WindowFixture, AnalyserOutputsShowTheVolumesAndHidePhonesWithoutThem)
+TEST_F (AnalyserPage, OutputsShowTheVolumesAndHidePhonesWithoutThem)
 {
-    auto& sim = makeDevice();
-    pendingLinks->midiPorts.push_back (&sim);
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    auto& sim = addDevice();
+    auto* rta = &analyserPage();
     auto& monitor = rta->outputs[0];
     auto& phones = rta->outputs[1];
 
@@ -94,22 +86,30 @@ TEST_F (WindowFixture, AnalyserOutputsShowTheVolumesAndHidePhonesWithoutThem)
     monitor.fader.setValue (-20.0, juce::sendNotificationSync);
     EXPECT_EQ (heardStarting (sim, "write 40 = "), juce::StringArray ("write 40 = 152"));
     monitor.mute.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_TRUE (monitor.mute.getToggleState());
     EXPECT_EQ (heardStarting (sim, "write 544 = ").size(), 2) << "bit 4, then bit 5";
     EXPECT_EQ (device (0)->GetRegister (REG_OUT_MUTE) & 0x30, 0x30);
 }
 
-TEST_F (WindowFixture, AnalyserPeakHoldAndFallSpeedButtonsTakeAMouseClick)
+namespace
+{
+/** The analyser page as a window of its own on the desktop, so that clicks reach it the way
+    the system delivers them. */
+MetersRTA& onScreen (MetersRTA& page)
+{
+    page.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    page.setVisible (true);
+    return page;
+}
+} // namespace
+
+TEST_F (AnalyserPage, PeakHoldAndFallSpeedButtonsTakeAMouseClick)
 {
     RTAMeter::autoReset = true;
     RTAMeter::decayRate = 2;
-    pendingLinks->midiPorts.push_back (&makeDevice());
-    openWindow().setVisible (true);
-    main->setPage (1);
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
-    ASSERT_TRUE (rta->isShowing());
+    addDevice();
+    auto& rta = onScreen (analyserPage());
 
     struct Case
     {
@@ -118,12 +118,12 @@ TEST_F (WindowFixture, AnalyserPeakHoldAndFallSpeedButtonsTakeAMouseClick)
         bool autoReset;
         int decayRate;
     };
-    const Case cases[] = { { rta->manualButton, rta->autoButton, false, 2 },
-                           { rta->fastButton, rta->mediumButton, false, 3 },
-                           { rta->slowButton, rta->fastButton, false, 1 },
-                           { rta->autoButton, rta->manualButton, true, 1 },
-                           { rta->autoButton, rta->manualButton, true, 1 }, // a click on the one on keeps it on
-                           { rta->mediumButton, rta->slowButton, true, 2 } };
+    const Case cases[] = { { rta.manualButton, rta.autoButton, false, 2 },
+                           { rta.fastButton, rta.mediumButton, false, 3 },
+                           { rta.slowButton, rta.fastButton, false, 1 },
+                           { rta.autoButton, rta.manualButton, true, 1 },
+                           { rta.autoButton, rta.manualButton, true, 1 }, // a click on the one on keeps it on
+                           { rta.mediumButton, rta.slowButton, true, 2 } };
     for (const auto& c : cases)
     {
         tavo::test::clickWithMouse (c.button);
@@ -135,27 +135,23 @@ TEST_F (WindowFixture, AnalyserPeakHoldAndFallSpeedButtonsTakeAMouseClick)
     }
 }
 
-TEST_F (WindowFixture, AnalyserSourceDialogClosedWithEscapeKeepsTheSourceAndAClickOnLineInChoosesIt)
+TEST_F (AnalyserPage, SourceDialogClosedWithEscapeKeepsTheSourceAndAClickOnLineInChoosesIt)
 {
-    auto& sim = makeDevice();
-    pendingLinks->midiPorts.push_back (&sim);
-    openWindow().setVisible (true);
-    main->setPage (1);
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
-    device (0)->SetRegister (REG_RTA_SOURCE, 0x04); // Monitor Out
-    rta->timerCallback();
+    auto& sim = addDevice();
+    auto& rta = onScreen (analyserPage());
+    set (REG_RTA_SOURCE, 0x04); // Monitor Out
+    rta.timerCallback();
     sim.getWireRecord().clear();
 
     // The dialog runs its modal loop inside the click; the user answers it from there.
     using tavo::test::whenDialogShows;
     auto shown = whenDialogShows ("RTA Meter Source", [] (juce::DialogWindow& dialog)
                                   { EXPECT_TRUE (tavo::test::pressKey (dialog, juce::KeyPress (juce::KeyPress::escapeKey))); });
-    tavo::test::clickWithMouse (rta->sourceButton);
+    tavo::test::clickWithMouse (rta.sourceButton);
     ASSERT_TRUE (*shown);
     EXPECT_EQ (tavo::test::findDialog ("RTA Meter Source"), nullptr);
-    EXPECT_EQ (rta->sourceButton.getButtonText(), "Monitor Out");
-    EXPECT_EQ (rta->getSelectedSource(), 3);
+    EXPECT_EQ (rta.sourceButton.getButtonText(), "Monitor Out");
+    EXPECT_EQ (rta.getSelectedSource(), 3);
     EXPECT_TRUE (heardStarting (sim, "write 21 = ").isEmpty()) << "a cancel sends nothing";
 
     // Line In is port 0, the value a closed dialog returns: a click on it is still a choice.
@@ -164,18 +160,16 @@ TEST_F (WindowFixture, AnalyserSourceDialogClosedWithEscapeKeepsTheSourceAndACli
                                  if (auto* popup = dynamic_cast<PopupMeterSource*> (dialog.getContentComponent()))
                                      tavo::test::clickWithMouse (popup->buttons[0]);
                              });
-    tavo::test::clickWithMouse (rta->sourceButton);
+    tavo::test::clickWithMouse (rta.sourceButton);
     ASSERT_TRUE (*shown);
-    EXPECT_EQ (rta->sourceButton.getButtonText(), "Line In");
+    EXPECT_EQ (rta.sourceButton.getButtonText(), "Line In");
     EXPECT_EQ (heardStarting (sim, "write 21 = "), juce::StringArray ("write 21 = 32"));
 }
 
-TEST_F (WindowFixture, AnalyserScaleFromTheSettingsIsKeptToTheStepsTheButtonsReach)
+TEST_F (AnalyserPage, ScaleFromTheSettingsIsKeptToTheStepsTheButtonsReach)
 {
-    pendingLinks->midiPorts.push_back (&makeDevice());
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    addDevice();
+    auto& rta = analyserPage();
 
     struct Case
     {
@@ -188,17 +182,17 @@ TEST_F (WindowFixture, AnalyserScaleFromTheSettingsIsKeptToTheStepsTheButtonsRea
     {
         juce::PropertySet settings;
         settings.setValue ("RTAScale", c.stored);
-        rta->restoreSettings (settings);
-        EXPECT_EQ (rta->getScale(), c.scale) << "stored " << c.stored;
-        EXPECT_EQ (rta->plusButton.getTooltip(), juce::String (c.scale) + "dB") << "stored " << c.stored;
+        rta.restoreSettings (settings);
+        EXPECT_EQ (rta.getScale(), c.scale) << "stored " << c.stored;
+        EXPECT_EQ (rta.plusButton.getTooltip(), juce::String (c.scale) + "dB") << "stored " << c.stored;
     }
 
     // At the top of the range a full-scale band still lights the whole bar.
-    device (0)->SetRegister (REG_METERS_B, 0xFF);
-    device (0)->SetRegister (REG_METERS_B + 1, 0xFF);
+    set (REG_METERS_B, 0xFF);
+    set (REG_METERS_B + 1, 0xFF);
     juce::PropertySet settings;
     settings.setValue ("RTAScale", "2147483647");
-    rta->restoreSettings (settings);
-    rta->timerCallback();
-    EXPECT_EQ (rta->leftBands[0].getLevelRow(), 0);
+    rta.restoreSettings (settings);
+    rta.timerCallback();
+    EXPECT_EQ (rta.leftBands[0].getLevelRow(), 0);
 }
