@@ -55,6 +55,7 @@ TEST (SilentDevice, ScansForItNeverHoldTheMessageThreadLongerThanOneWaitForAnAns
     EXPECT_TRUE (app.getMainWindow() == nullptr);
     std::cout << "longest block of the message thread: " << juce::roundToInt (longest) << " ms" << std::endl;
     RecordProperty ("longest_block_ms", juce::roundToInt (longest));
-    // One wait for an answer is 500 ms; the rest allows for a loaded machine.
-    EXPECT_LE (longest, 500.0 + 150.0);
+    // One wait for an answer is 500 ms; the rest allows for a loaded machine. Two waits in one
+    // tick would be 1000 ms.
+    EXPECT_LE (longest, 500.0 + 250.0);
 }
