@@ -72,8 +72,20 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
                                           index, (unsigned long) record.deviceId, (unsigned long) record.xbayId));
     }
 
+    noteUsbRateWithoutDriver (device);
     device.SetHostMode (reportingModeFor (device, host.isShowingAnalyserPage()));
     device.SetChangeCallback (REG_METERS, REG_RTA_BANDS, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
+}
+
+void DeviceManager::noteUsbRateWithoutDriver (CMidiDevice& device)
+{
+    if (usbDriverNoteLogged || ! device.HasUsbCard())
+        return;
+    const auto* usb = device.GetUsbDriver();
+    if (usb != nullptr && usb->FoundLibrary())
+        return;
+    logLine ("No USB audio driver library: the sample rate of a converter with the USB card is read from the device and cannot be set here.");
+    usbDriverNoteLogged = true;
 }
 
 void DeviceManager::timerTick()
