@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
+#include "app/Version.h"
 #include "app/log/ProgramLog.h"
 #include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
@@ -221,7 +222,7 @@ void MainAppWindow::saveScene (const juce::File& file)
     try
     {
         juce::XmlElement root ("Scene");
-        root.setAttribute ("Version", application != nullptr ? application->getApplicationVersion() : juce::String ("1.0.26"));
+        root.setAttribute ("Version", application != nullptr ? application->getApplicationVersion() : juce::String (tavo::applicationVersion));
         if (mainComponent != nullptr)
             mainComponent->saveScene (root);
 

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/SystemReport.h"
+#include "app/Version.h"
 #include "ui/dialogs/AboutBox.h"
 
 namespace
@@ -40,14 +41,14 @@ TEST_F (WindowFixture, AboutBoxListsOneConverterWithoutNumberAndTheReportGoesToT
     AboutBox box (window->gatherSupportFacts());
     const auto r = SupportReport::compose (window->gatherSupportFacts());
 
-    EXPECT_EQ (rowTexts (r), "Tavo Remote Version: 1.0.26 | Build Date: " + buildDateText()
+    EXPECT_EQ (rowTexts (r), juce::String ("Tavo Remote Version: ") + tavo::applicationVersion + " | Build Date: " + buildDateText()
                                  + " | Tavo 2 Rev: D | Firmware Version: 7.3  Mar 18 2024 | " + SupportReport::noticeLine);
     EXPECT_EQ (r.rows[2].y, 68) << "no driver rows without a PCIe device";
     EXPECT_EQ (r.entryCount, 1);
 
     const auto& report = box.getReport();
     EXPECT_TRUE (report.startsWith ("**********\n>>> PLEASE DO NOT EDIT ANY TEXT IN THIS BLOCK!\nTime and Date: "));
-    EXPECT_TRUE (report.contains ("\nTavo Remote Version: 1.0.26\nBuild Date: "));
+    EXPECT_TRUE (report.contains (juce::String ("\nTavo Remote Version: ") + tavo::applicationVersion + "\nBuild Date: "));
     EXPECT_TRUE (report.contains ("\nTavo 2 Rev: D\nFirmware Version: 7.3  Mar 18 2024\n\n"));
     EXPECT_FALSE (report.contains (SupportReport::noticeLine));
     EXPECT_TRUE (report.endsWith (systemReport() + ">>> PLEASE DO NOT EDIT ANY TEXT IN THIS BLOCK!\n**********\n"));

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
 #include "scenes/SceneMixer.h"
 #include "ui/routing/MonitorSource.h"
@@ -54,7 +55,7 @@ TEST_F (Scenes, aSavedSceneBringsTheMixBackAndIsWrittenInTheFileFormat)
     const auto root = juce::parseXML (text);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "Scene");
-    EXPECT_EQ (root->getStringAttribute ("Version"), "1.0.26");
+    EXPECT_EQ (root->getStringAttribute ("Version"), tavo::applicationVersion);
     auto* outputs = root->getChildByName ("Tavo")->getChildByName ("OutputsPane");
     ASSERT_NE (outputs, nullptr);
     EXPECT_EQ (outputs->getNumChildElements(), 1 + 2 + 36);
