@@ -33,8 +33,9 @@ public:
 
     void restorePaneState (juce::PropertySet& settings);
 
-    /** The children of a scene's root: the pane flags and one "Tavo" element per device page. */
-    void saveScene (juce::XmlElement& root);
+    /** The scene document of every device page, with the pane flags. */
+    juce::XmlElement createScene (const juce::String& version);
+    /** Restores the pane flags and, on each page, what the document holds for it. */
     void restoreScene (const juce::XmlElement& root);
     void savePaneState (juce::PropertySet& settings);
 
@@ -97,6 +98,10 @@ private:
     std::unique_ptr<juce::Toolbar> toolbar;
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
+
+    // Refreshes closer together than this are dropped.
+    static constexpr juce::uint32 minRefreshIntervalMs = 2;
+    juce::uint32 previousRefreshTime = 0;
 
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;

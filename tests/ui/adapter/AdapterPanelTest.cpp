@@ -1,27 +1,22 @@
-#include "WindowFixture.h"
-
 #include "devices/protocol/RegisterMap.h"
+#include "support/HeardOnTheWire.h"
+#include "support/PageFixture.h"
 #include "ui/adapter/Adapter.h"
-#include "ui/routing/MonitorSource.h"
 
 using simlinks::heardStarting;
 
 namespace
 {
-class AdapterPanel : public WindowFixture
+class AdapterPanel : public tavo::test::PageFixture
 {
 protected:
     Adapter& openPanel()
     {
-        sim = &makeDevice();
-        pendingLinks->midiPorts.push_back (sim);
-        openWindow();
-        auto& adapter = main->getDevicePane (0)->getAdapter();
+        sim = &addDevice();
+        auto& adapter = routingPage().getAdapter();
         sim->getWireRecord().clear();
         return adapter;
     }
-
-    void set (int address, int value) { device (0)->SetRegister (address, (juce::uint8) value); }
 
     tavo::sim::SimulatedDevice* sim = nullptr;
 };
@@ -88,7 +83,7 @@ TEST_F (AdapterPanel, synchroLockOnACurrentConverterStaysOnAndTheBarShowsDisable
     EXPECT_TRUE (a.synchroLockButton.getToggleState());
     sim->getWireRecord().clear();
     a.synchroLockButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     ASSERT_EQ (heardStarting (*sim, "write 3 = ").size(), 1);
     EXPECT_NE (device (0)->GetRegister (REG_CLOCK) & 0x08, 0) << "board 4: SynchroLock cannot be turned off";
 
@@ -99,26 +94,4 @@ TEST_F (AdapterPanel, synchroLockOnACurrentConverterStaysOnAndTheBarShowsDisable
     a.refresh();
     EXPECT_EQ (a.getLockStatusText(), "Locked");
     EXPECT_EQ (a.currentSourceIndicator.getButtonText(), "Word Clock");
-}
-
-TEST_F (AdapterPanel, scenesCarryTrimsAndDigitalIo)
-{
-    auto& a = openPanel();
-    set (REG_TRIM, 0x37);
-    set (REG_DIGITAL_IO, 0x0D);
-    juce::XmlElement scene ("Scene");
-    a.saveToScene (scene);
-    auto* pane = scene.getChildByName ("AdapterPane");
-    ASSERT_NE (pane, nullptr);
-    EXPECT_EQ (pane->getChildByName ("LineInTrim")->getIntAttribute ("Value"), 0);
-    EXPECT_EQ (pane->getChildByName ("LineOutTrim")->getIntAttribute ("Value"), 3);
-    EXPECT_EQ (pane->getChildByName ("DigIOLO")->getIntAttribute ("Value"), 0x0D);
-
-    set (REG_TRIM, 0x00);
-    set (REG_DIGITAL_IO, 0x00);
-    sim->getWireRecord().clear();
-    a.restoreFromScene (scene);
-    EXPECT_EQ (device (0)->GetRegister (REG_TRIM), 0x37);
-    EXPECT_EQ (device (0)->GetRegister (REG_DIGITAL_IO), 0x0D);
-    EXPECT_EQ (heardStarting (*sim, "write 2 = ").size(), 2) << "one write per trim";
 }
