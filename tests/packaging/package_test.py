@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The Debian package: built with CPack, checked by lintian, desktop-file-validate and
-appstreamcli, then unpacked into a temporary root whose application is started the way the menu
-starts it (the desktop entry's Exec line) against the unpacked tavo-sim on loopback under Xvfb,
-until the device shows and the program exits cleanly. Under strace, every file the application
-creates or opens for writing must lie in the user's folders, and the unpacked tree stays as it
-was. Every process it starts is stopped, whatever happens."""
+"""The Debian package, in two stages.
+build: made with CPack from the build folder, its name, fields and contents checked, and lintian.
+run: unpacked into a temporary root, its desktop entry and metainfo validated, and its application
+started the way the menu starts it (the desktop entry's Exec line) against the unpacked tavo-sim
+on loopback under Xvfb, until the device shows and the program exits cleanly. Under strace, every
+file the application creates or opens for writing must lie in the user's folders, and the
+unpacked tree stays as it was. Every process it starts is stopped, whatever happens."""
 
 import argparse
 import os
@@ -255,6 +256,9 @@ def snapshot(root):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("stage", choices=("build", "run"),
+                        help="build: make and check the package in --out; run: unpack it from --out and run it")
+    parser.add_argument("--out", required=True, help="the folder the package is made in")
     parser.add_argument("--build", required=True, help="the build folder (holds CPackConfig.cmake)")
     parser.add_argument("--source", required=True, help="the source folder (holds README.md)")
     parser.add_argument("--version", required=True, help="the project version")
@@ -264,13 +268,19 @@ def main():
 
     work = tempfile.mkdtemp(prefix="tavo-package-")
     try:
-        deb = build_package(args.build, os.path.join(work, "out"))
-        check_control(deb, args.version, args.program)
-        check_lintian(deb, os.path.join(args.source, "README.md"))
-        root = os.path.join(work, "root")
-        run(["dpkg-deb", "-x", deb, root])
-        entry = check_files(root, args.version, [os.path.realpath(args.build), os.path.realpath(args.source)])
-        run_unpacked(root, entry, args.version, work)
+        if args.stage == "build":
+            shutil.rmtree(args.out, ignore_errors=True)
+            deb = build_package(args.build, args.out)
+            check_control(deb, args.version, args.program)
+            check_lintian(deb, os.path.join(args.source, "README.md"))
+        else:
+            debs = [f for f in os.listdir(args.out) if f.endswith(".deb")] if os.path.isdir(args.out) else []
+            if len(debs) != 1:
+                raise Failure("no package in %s: the build stage has not run" % args.out)
+            root = os.path.join(work, "root")
+            run(["dpkg-deb", "-x", os.path.join(args.out, debs[0]), root])
+            entry = check_files(root, args.version, [os.path.realpath(args.build), os.path.realpath(args.source)])
+            run_unpacked(root, entry, args.version, work)
         return 0
     except (Failure, subprocess.TimeoutExpired) as failure:
         print("FAILED:", failure)
