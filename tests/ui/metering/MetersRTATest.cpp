@@ -188,8 +188,8 @@ TEST_F (AnalyserPage, ScaleFromTheSettingsIsKeptToTheStepsTheButtonsReach)
     }
 
     // At the top of the range a full-scale band still lights the whole bar.
-    set (REG_METERS_B, 0xFF);
-    set (REG_METERS_B + 1, 0xFF);
+    set (REG_RTA_BANDS, 0xFF);
+    set (REG_RTA_BANDS + 1, 0xFF);
     juce::PropertySet settings;
     settings.setValue ("RTAScale", "2147483647");
     rta.restoreSettings (settings);
