@@ -1,5 +1,6 @@
 #include "app/TavoRemoteApplication.h"
 
+#include "app/AlertNotifier.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/log/ProgramLog.h"
@@ -14,6 +15,7 @@ void TavoRemoteApplication::initialise (const juce::String&)
     const auto welcome = welcomeText();
     auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
     setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
+    tavo::setNotifier (&alerts);
 
     mainWindow.reset();
 
@@ -43,6 +45,7 @@ void TavoRemoteApplication::shutdown()
 
     mainWindow.reset();
 
+    tavo::setNotifier (nullptr);
     setProgramLog (nullptr);
 }
 

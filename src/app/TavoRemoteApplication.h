@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertNotifier.h"
 #include "app/ConnectionRecord.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,8 @@ public:
     std::array<ConnectionRecord, maxConnectionRecords> connections;
 
 private:
+    tavo::AlertNotifier alerts; // message boxes raised by link code
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };
 

@@ -13,7 +13,8 @@ public:
     virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
 };
 
-/** Raises a message box through the installed notifier (an asynchronous alert window by default). */
+/** Raises a message box through the installed notifier; without one (a program with no window)
+    the message is written to standard error. The application installs tavo::AlertNotifier. */
 void notifyUser (const juce::String& title, const juce::String& text);
 
 /** Installs a notifier for the whole process; nullptr restores the default. */

@@ -1,0 +1,24 @@
+#include "app/AlertNotifier.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavo
+{
+namespace
+{
+    void showAlert (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+    }
+} // namespace
+
+void AlertNotifier::showMessage (const juce::String& title, const juce::String& text)
+{
+    // Boxes may be raised from link code running on any thread; alerts belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showAlert (title, text);
+    else
+        juce::MessageManager::callAsync ([title, text]
+                                         { showAlert (title, text); });
+}
+} // namespace tavo
