@@ -5,6 +5,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "platform/MillisecondClock.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
@@ -17,9 +18,6 @@
 
 namespace
 {
-// Refreshes closer together than this are dropped.
-double previousRefreshTime = 0.0;
-
 struct LinkImages
 {
     const char* on;
@@ -306,11 +304,11 @@ void MainComponent::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
 //==============================================================================
 void MainComponent::timerCallback()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const double elapsed = now - previousRefreshTime;
+    const juce::uint32 now = tavo::millisecondCounter();
+    const juce::uint32 elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
-    if (elapsed < 2.0)
+    if (elapsed < minRefreshIntervalMs)
         return;
 
     auto* d = getCurrentDevice();
