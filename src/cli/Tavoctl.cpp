@@ -4,6 +4,7 @@
 #include "devices/manager/CMidiConnections.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
+#include "files/SafeXmlReader.h"
 
 #include <csignal>
 #include <map>
@@ -12,7 +13,10 @@ namespace tavo::cli
 {
 namespace
 {
-    /** The links and address the application's settings name, read without changing the file. */
+    constexpr juce::int64 settingsFileLimit = 1024 * 1024;
+
+    /** The links and address the application's settings name, read without changing the file.
+        A file that cannot be read safely counts as no settings. */
     struct LinkSettings
     {
         juce::uint8 mask = CMidiConnections::tcpipBit;
@@ -22,7 +26,8 @@ namespace
     LinkSettings readLinkSettings (const juce::File& file)
     {
         LinkSettings settings;
-        const auto xml = file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+        juce::String error;
+        const auto xml = file.existsAsFile() ? readXmlFile (file, settingsFileLimit, error) : nullptr;
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
             return settings;
 
