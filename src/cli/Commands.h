@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Session.h"
+#include "scenes/SceneDocument.h"
 
 #include <ostream>
 
@@ -9,6 +10,14 @@ class CMidiDevice;
 
 namespace tavo::cli
 {
+/** What the application's settings say about its window, for the scenes tavoctl saves: the pane
+    flags and the link masks of the strips. */
+struct SceneSettings
+{
+    scenes::PaneFlags panes;
+    scenes::LinkMasks links;
+};
+
 /** What a command works with: the command line, the session and the chosen device. */
 class CommandContext
 {
@@ -40,6 +49,7 @@ public:
     CMidiDevice& device;
     std::ostream& out;
     std::ostream& err;
+    SceneSettings sceneSettings;
 };
 
 int runGet (CommandContext& c);
@@ -50,6 +60,7 @@ int runVolume (CommandContext& c);
 int runMute (CommandContext& c);
 int runMix (CommandContext& c);
 int runMeters (CommandContext& c);
+int runScene (CommandContext& c);
 
 /** The whole program after the command line: tavoctl's main. */
 int runTavoctl (const juce::StringArray& arguments, Environment& environment);

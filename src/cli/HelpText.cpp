@@ -21,7 +21,7 @@ namespace
     const char* const exitCodes =
         "0  done\n"
         "1  no such device, or it stopped answering\n"
-        "2  usage error\n"
+        "2  usage error, or a file that cannot be read or written\n"
         "3  the device refused a write or did not confirm it\n"
         "130, 143  ended by Ctrl-C or SIGTERM (meters --watch ends with 0)";
 
@@ -36,6 +36,7 @@ namespace
         "tavoctl volume \"Monitor Out\" -12\n"
         "tavoctl mix \"Monitor Out\" \"Play 01+02\" -6\n"
         "tavoctl get REG_CLOCK --json\n"
+        "tavoctl scene load studio-a.trs --dry-run\n"
         "tavoctl meters --watch";
 
     juce::String wrap (const juce::String& text, int width, const juce::String& indent)
@@ -164,6 +165,14 @@ const std::vector<CommandHelp>& commandHelp()
                                                                              "outputs. The converter streams its meters while the command runs and stops at the end.",
           { "--watch", "--interval" } },
         { "dump", "dump", "every named register", "Reads the converter's registers and prints every register the map names, decoded.", { "--raw" } },
+        { "scene", "scene save FILE | scene load FILE [--dry-run]", "save or load a scene file",
+          "Saves the converters' state to a scene file of Tavo Remote (.trs), or loads one into them: "
+          "trims, digital I/O and the whole monitor mixer. The file is the application's: a scene "
+          "saved here opens there and the other way round. With --device only that converter is "
+          "saved or loaded. --dry-run prints what loading would change, register by register, and "
+          "writes nothing. The pane flags and link masks saved are those of the application's "
+          "settings; loading leaves them to the application.",
+          { "--dry-run" } },
     };
     return commands;
 }

@@ -17,15 +17,16 @@ namespace
 
     /** The links and address the application's settings name, read without changing the file.
         A file that cannot be read safely counts as no settings. */
-    struct LinkSettings
+    struct ToolSettings
     {
         juce::uint8 mask = CMidiConnections::tcpipBit;
         juce::String address;
+        SceneSettings scene;
     };
 
-    LinkSettings readLinkSettings (const juce::File& file)
+    ToolSettings readSettings (const juce::File& file)
     {
-        LinkSettings settings;
+        ToolSettings settings;
         juce::String error;
         const auto xml = file.existsAsFile() ? readXmlFile (file, settingsFileLimit, error) : nullptr;
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
@@ -41,6 +42,10 @@ namespace
             }
             else if (name == "TCPIPAddress")
                 settings.address = value->getStringAttribute ("val").trim();
+            else if (name == "ShowAdapter" || name == "ShowXBay")
+                (name == "ShowAdapter" ? settings.scene.panes.showAdapter : settings.scene.panes.showXBay) = value->getStringAttribute ("val").getIntValue() != 0;
+            else if (name == "InputsLinkState" || name == "OutputsLinkState")
+                (name == "InputsLinkState" ? settings.scene.links.inputs : settings.scene.links.outputs) = (juce::uint32) value->getStringAttribute ("val").getLargeIntValue();
         }
         return settings;
     }
@@ -143,6 +148,8 @@ namespace
             return runMix (c);
         if (command == "meters")
             return runMeters (c);
+        if (command == "scene")
+            return runScene (c);
         return c.fail (exitUsage, "unknown command \"" + command + "\"");
     }
 
@@ -236,7 +243,7 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
         return exitDone;
     }
 
-    auto settings = readLinkSettings (env.settingsFile);
+    const auto settings = readSettings (env.settingsFile);
     juce::uint8 mask = settings.mask;
     if (! inv.links.isEmpty())
     {
@@ -262,7 +269,8 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
 
     const auto& devices = session.devices();
     int index = inv.device.value_or (0);
-    if (! inv.device && devices.size() > 1)
+    // A scene covers every converter, as the application's does.
+    if (! inv.device && devices.size() > 1 && inv.command != "scene")
     {
         env.err << "tavoctl: " << (int) devices.size() << " converters found; choose one with --device N (see tavoctl list)" << std::endl;
         return exitUsage;
@@ -276,6 +284,7 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
     auto& device = *devices[(size_t) index];
     session.select (device);
     CommandContext context (inv, session, device);
+    context.sceneSettings = settings.scene;
     return dispatch (context);
 }
 } // namespace tavo::cli
