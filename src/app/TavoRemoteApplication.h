@@ -9,6 +9,7 @@
 
 class MainAppWindow;
 class SettingsStore;
+namespace tavo { class QuitSignals; }
 
 /** The application object: owns the main window and the settings store, and holds every value
     the settings file persists while the program runs. */
@@ -55,6 +56,7 @@ public:
 
 private:
     tavo::AlertNotifier alerts; // message boxes raised by link code
+    std::unique_ptr<tavo::QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };
