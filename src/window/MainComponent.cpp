@@ -8,6 +8,7 @@
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
+#include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/toolbar/ComboBoxToolbarItem.h"
 #include "ui/toolbar/DrawableImageToolbarItem.h"
 #include "ui/toolbar/TextButtonToolbarItem.h"
@@ -275,7 +276,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return false;
 
     const auto mods = key.getModifiers();
-    const int code = key.getKeyCode();
+    // Letters arrive in either case, depending on the platform.
+    const int code = key.getKeyCode() < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) : key.getKeyCode();
     const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
     static const int plainKeys[] = { juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
                                      juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
@@ -309,6 +311,15 @@ void MainComponent::timerCallback()
     const double now = juce::Time::getMillisecondCounterHiRes();
     const double elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
+
+    // On the first refresh while shown, the routing keys go to the outputs panel.
+    if (outputsFocusPending && isShowing())
+    {
+        outputsFocusPending = false;
+        if (auto* pane = devicePanes[(size_t) currentDevice].get())
+            if (auto* outputs = pane->getOutputsPanel(); outputs != nullptr && outputs->isShowing())
+                outputs->grabKeyboardFocus();
+    }
 
     if (elapsed < 2.0)
         return;

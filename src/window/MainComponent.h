@@ -78,6 +78,7 @@ public:
     bool showXBay = false;
     bool showLatency = false;
     juce::uint8 lastRateIndex = 0xA5;
+    bool outputsFocusPending = true;
 
 private:
     void timerCallback() override;

@@ -1,35 +1,43 @@
 #pragma once
 
 #include "ui/adapter/Adapter.h"
-#include "ui/metering/LevelMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
+#include <memory>
 
 class CMidiDevice;
 class DevicePageOwner;
+class MonitorSourceInputs;
+class MonitorSourceOutputs;
 
-/** The routing page of one device: its adapter panel, the source strips of the selected output
-    pair and the output strips. The main component creates one per device page. */
+/** The routing page of one device: its adapter panel at the left, and beside it the source
+    strips (the mix of the selected output pair) above the output strips. The main component
+    creates one per device page. */
 class MonitorSource : public juce::Component
 {
 public:
     MonitorSource (DevicePageOwner& owner, int deviceIndex);
+    ~MonitorSource() override;
 
     /** The device of this page, or nullptr when the index is out of range. */
     CMidiDevice* getDevice() const;
 
-    /** Re-runs the layout (after the adapter or XBay flag changed). */
+    /** The main component's flag that shows the expansion card's Play and Record lines. */
+    bool isXBayShown() const;
+
+    /** Re-runs the layout (after the adapter or XBay flag changed, or a panel's size did). */
     void layout();
 
-    /** Mirrors the register image into the controls; called on every update tick. */
+    /** Mirrors the register image into the controls; called on every update tick: the adapter
+        panel, then the outputs, then the inputs. */
     void refresh();
 
     Adapter& getAdapter() noexcept { return adapter; }
+    MonitorSourceInputs& getInputsPanel() noexcept { return *inputs; }
 
-    /** The outputs panel that takes the routing keys, or nullptr while there is none. */
-    juce::Component* getOutputsPanel() const noexcept { return nullptr; }
+    /** The outputs panel, which takes the routing keys. */
+    MonitorSourceOutputs* getOutputsPanel() const noexcept { return outputs.get(); }
 
     /** Holds the rate selector disabled until 2000 ms after the given time. */
     void holdRateSelector (juce::ComboBox& selector, juce::uint32 now);
@@ -44,19 +52,14 @@ public:
     /** Restores what the element holds; parts it lacks keep their state. */
     void restoreFromScene (const juce::XmlElement& tavo);
 
-    juce::uint32 getInputsLinkState() const noexcept { return inputsLinkState; }
-    juce::uint32 getOutputsLinkState() const noexcept { return outputsLinkState; }
+    /** Link masks, bit p for pair p, limited to the pairs that exist (14 inputs, 20 outputs). */
+    juce::uint32 getInputsLinkState() const;
+    juce::uint32 getOutputsLinkState() const;
 
     void saveLinkStates (juce::PropertySet& settings) const;
     void restoreLinkStates (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;
-
-    void resized() override;
-
-    static constexpr int numMeters = 64; // 32 inputs, then 32 outputs
-    static constexpr int adapterWidth = 218;
-    static constexpr int pageHeight = 468;
 
 private:
     DevicePageOwner& owner;
@@ -64,6 +67,8 @@ private:
     juce::ComboBox* heldRateSelector = nullptr;
     juce::uint32 rateSelectorHeldAt = 0;
     Adapter adapter;
-    std::array<LevelMeter, numMeters> meters;
-    juce::uint32 inputsLinkState = 0xFFFFFFFF, outputsLinkState = 0xFFFFFFFF;
+    std::unique_ptr<MonitorSourceInputs> inputs;
+    std::unique_ptr<MonitorSourceOutputs> outputs;
+    int inputsHeight = 0;
+    bool laidOut = false;
 };
