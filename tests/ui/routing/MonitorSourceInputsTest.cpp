@@ -119,23 +119,23 @@ TEST_F (Sources, TheRefreshShowsLevelAndBalanceOfTheSelectedPairsMix)
         const char* readout;
     };
     const Case cases[] = {
+        // Codes above 216 (a damaged or foreign image) are off.
         { 216, 216, 0.0, -60.0, "", "off" },
+        { 250, 250, 0.0, -60.0, "", "off" },
         { 24, 24, 0.0, 0.0, "Center", "0.0" },
         { 0, 0, 0.0, 12.0, "Center", "12.0" },
         { 24, 216, -128.0, 0.0, "-128L", "0.0" },
         { 216, 24, 128.0, 0.0, "128R", "0.0" },
         { 24, 120, -64.0, 0.0, "-64L", "0.0" },
         { 120, 24, 64.0, 0.0, "64R", "0.0" },
-        // A damaged or foreign image: codes above 216 are off.
-        { 250, 250, 0.0, -60.0, "", "off" },
         { 255, 24, 128.0, 0.0, "128R", "0.0" },
     };
 
+    open();
     for (const auto& c : cases)
     {
-        open();
-        deviceSets (gainAt (0, 6), (juce::uint8) c.leftCode); // Digital In left, strip 2
-        deviceSets (gainAt (1, 6), (juce::uint8) c.rightCode);
+        deviceSets (gainAt (0, 6), c.leftCode); // Digital In left, strip 2
+        deviceSets (gainAt (1, 6), c.rightCode);
         refresh();
         const auto label = juce::String (c.leftCode) + "/" + juce::String (c.rightCode);
         EXPECT_EQ (inputs().pan (2).getValue(), c.knob) << label;

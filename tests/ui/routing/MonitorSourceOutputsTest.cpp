@@ -42,7 +42,7 @@ TEST_F (Outputs, VolumeCodesReadBackAsLevelsWithBoostsAtZeroAndDamagedCodesOff)
     open();
     for (const auto& c : cases)
     {
-        deviceSets (REG_OUT_VOLUME + 6, (juce::uint8) c.code); // AES Out left
+        deviceSets (REG_OUT_VOLUME + 6, c.code); // AES Out left
         refresh();
         EXPECT_EQ (outputs().readout (6).getButtonText(), c.readout) << c.code;
         EXPECT_EQ (outputs().fader (6).getValue(), c.fader) << c.code;
@@ -78,7 +78,7 @@ TEST_F (Outputs, GroupPairsAndTheirAssignmentRowsFollowTheEnables)
     open();
     for (const auto& c : cases)
     {
-        deviceSets (REG_551, (juce::uint8) c.enables);
+        deviceSets (REG_551, c.enables);
         refresh();
         EXPECT_EQ (outputs().isPairShown (groupA), c.groupA) << c.enables;
         EXPECT_EQ (outputs().isPairShown (groupA + 1), c.groupB) << c.enables;

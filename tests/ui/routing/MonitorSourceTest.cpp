@@ -23,7 +23,7 @@ TEST_F (Page, ThePageIsSizedFromItsPanelsAndTheAdapterColumn)
     EXPECT_EQ (out.getWidth(), 6 * 96 + 3) << "Line Out, Monitor Out, Phones, AES Out, SPDIF Coax, SPDIF Opt";
     EXPECT_EQ (in.getWidth(), 2 * 96 + 3) << "Line In and Digital In";
 
-    adapterShown = false;
+    showAdapter = false;
     page->layout();
     EXPECT_FALSE (page->getAdapter().isVisible());
     EXPECT_EQ (in.getX(), 0);
@@ -34,7 +34,7 @@ TEST_F (Page, TheXBayFlagShowsThePlayAndRecordPairsOnBothPanels)
 {
     open();
     ASSERT_FALSE (inputs().name (play0102).isVisible());
-    xbayShown = true;
+    showXBay = true;
     page->layout();
     EXPECT_TRUE (inputs().name (play0102).isVisible());
     EXPECT_TRUE (inputs().name (13).isVisible()) << "16 play channels unless a USB card says otherwise";
@@ -63,13 +63,11 @@ TEST_F (Page, EachDeviceVariantKeepsTheSourcePairsAboveTheirOutputPairs)
     {
         Identity identity;
         identity.xbayKind = c.xbayKind;
-        xbayShown = c.xbay;
-        open (identity, [&c] (tavo::sim::SimulatedDevice& sim) {
-            for (auto [address, value] : c.registers)
-                sim.setRegister (address, (uint8_t) value);
-        });
-        for (int i = 0; i < 5; ++i)
-            refresh();
+        showXBay = c.xbay;
+        open (identity);
+        for (auto [address, value] : c.registers)
+            deviceSets (address, value);
+        refresh();
 
         int shown = 0;
         for (int p = 0; p < 20; ++p)
@@ -138,7 +136,7 @@ TEST_F (Page, SceneLinkMasksReachThePairsAndOldScenesStillOpen)
 TEST_F (Page, WithoutADeviceGesturesChangeTheControlsButNothingIsSent)
 {
     open();
-    present = false;
+    page = &routingPage (1); // a page whose device is not there
     drag (inputs().fader (0), 0, 1000);
     drag (outputs().fader (0), 0, 1000);
     click (outputs().mute (0));

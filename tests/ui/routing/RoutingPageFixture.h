@@ -1,62 +1,32 @@
 #pragma once
 
-#include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/InMemoryLink.h"
-#include "platform/MillisecondClock.h"
-#include "platform/Notifier.h"
-#include "simulator/InProcessTransport.h"
-#include "ui/DevicePageOwner.h"
-#include "ui/routing/MonitorSource.h"
+#include "support/PageFixture.h"
 #include "ui/routing/MonitorSourceInputs.h"
 #include "ui/routing/MonitorSourceOutputs.h"
 
-#include <gtest/gtest.h>
-
-/** A routing page over one simulated converter, without the main window: the fixture is the
-    page's owner (device list, adapter and XBay flags). Gestures go through the controls: drags
-    through the slider's mouse handlers, clicks through the button, keys through the panel. */
-class RoutingPage : public ::testing::Test, public DevicePageOwner
+/** One routing page over a simulated converter, the page fixture's, with the gestures the
+    routing tests need: drags through the slider's mouse handlers, clicks through the button,
+    keys through the panel, with modifier keys and mouse buttons held as the peer would report. */
+class RoutingPage : public tavo::test::PageFixture
 {
 protected:
-    using Identity = tavo::sim::IdentityOptions;
+    ~RoutingPage() override { juce::ModifierKeys::currentModifiers = {}; }
 
-    ~RoutingPage() override
+    /** Adds a converter of the identity and shows its routing page (a page of its own per call). */
+    void open (const Identity& identity = {})
     {
-        juce::ModifierKeys::currentModifiers = {};
-        page.reset();
-        device.reset();
-        transport.reset();
-    }
-
-    /** Opens a device of the identity, lets registers be set before it is read, builds the page. */
-    void open (const Identity& identity = {}, std::function<void (tavo::sim::SimulatedDevice&)> setUp = {})
-    {
-        page.reset();
-        device.reset();
-        transport.reset();
-        tavo::sim::SimulatedDevice::Options options;
-        options.identity = identity;
-        simulated = std::make_unique<tavo::sim::SimulatedDevice> (options);
-        if (setUp)
-            setUp (*simulated);
-        transport = std::make_unique<tavo::sim::InProcessTransport> (link, *simulated);
-        device = std::make_unique<CMidiDevice>();
-        clock.setStepPerReading (1);
-        ASSERT_TRUE (device->Open (&link, 0));
-        clock.setStepPerReading (0);
-        page = std::make_unique<MonitorSource> (*this, 0);
+        addDevice (identity);
+        current = (int) devices().size() - 1;
+        page = &routingPage (current);
         refresh();
-        simulated->getWireRecord().clear();
+        heard();
     }
 
-    /** The device changes a register on its own; the host reads it back. */
-    void deviceSets (int address, juce::uint8 value)
+    /** The converter reports a register value; what the host sent to store it is forgotten. */
+    void deviceSets (int address, int value)
     {
-        simulated->setRegister (address, value);
-        clock.setStepPerReading (1);
-        device->WaitForResponse ((uint16_t) address, (uint16_t) address);
-        clock.setStepPerReading (0);
-        simulated->getWireRecord().clear();
+        set (address, value, current);
+        heard();
     }
 
     void refresh() { page->refresh(); }
@@ -64,13 +34,13 @@ protected:
     MonitorSourceInputs& inputs() { return page->getInputsPanel(); }
     MonitorSourceOutputs& outputs() { return *page->getOutputsPanel(); }
 
-    /** What the device heard since the last look, as "write A = V" lines; forgets it. */
+    /** What the converter heard since the last look, without the long-form marks; forgets it. */
     juce::StringArray heard()
     {
-        auto lines = simulated->getWireRecord().summaries();
+        auto lines = simulated (current).getWireRecord().summaries();
         for (auto& line : lines)
             line = line.upToFirstOccurrenceOf (" (long)", false, false);
-        simulated->getWireRecord().clear();
+        simulated (current).getWireRecord().clear();
         return lines;
     }
 
@@ -91,9 +61,10 @@ protected:
             held = held.withFlags (juce::ModifierKeys::leftButtonModifier);
         juce::ModifierKeys::currentModifiers = held;
         const auto start = slider.getLocalBounds().getCentre().toFloat();
+        const auto end = start + juce::Point<float> (dx, dy);
         slider.mouseDown (event (slider, start, start, held, false));
-        slider.mouseDrag (event (slider, start + juce::Point<float> (dx, dy), start, held, true));
-        slider.mouseUp (event (slider, start + juce::Point<float> (dx, dy), start, held, true));
+        slider.mouseDrag (event (slider, end, start, held, true));
+        slider.mouseUp (event (slider, end, start, held, true));
         juce::ModifierKeys::currentModifiers = {};
     }
 
@@ -113,25 +84,6 @@ protected:
                  &c, &c, now, downAt, now, 1, dragged };
     }
 
-    // DevicePageOwner
-    CMidiDevice* getDeviceAt (int index) override { return index == 0 && present ? device.get() : nullptr; }
-    CMidiDevice* getCurrentDevice() override { return getDeviceAt (0); }
-    void setPage (int) override {}
-    bool isAdapterShown() const override { return adapterShown; }
-    void setAdapterShown (bool shown) override { adapterShown = shown; }
-    bool isXBayShown() const override { return xbayShown; }
-    void setXBayShown (bool shown) override { xbayShown = shown; }
-    void layoutDevicePages() override { page->layout(); }
-    void holdRateSelector (juce::ComboBox&, juce::uint32) override {}
-
-    tavo::RecordingNotifier boxes;
-    tavo::ScopedNotifier scopedBoxes { boxes };
-    tavo::ManualClock clock { 50000, 0 };
-    tavo::ScopedMillisecondClock installedClock { clock };
-    InMemoryLink link { 1, CMidiInterface::interfaceMidi };
-    std::unique_ptr<tavo::sim::SimulatedDevice> simulated;
-    std::unique_ptr<tavo::sim::InProcessTransport> transport;
-    std::unique_ptr<CMidiDevice> device;
-    std::unique_ptr<MonitorSource> page;
-    bool adapterShown = true, xbayShown = false, present = true;
+    MonitorSource* page = nullptr;
+    int current = 0;
 };
