@@ -5,6 +5,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "platform/MillisecondClock.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-// Refreshes closer together than this are dropped.
-double previousRefreshTime = 0.0;
-
 struct LinkImages
 {
     const char* on;
@@ -308,8 +306,8 @@ void MainComponent::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
 //==============================================================================
 void MainComponent::timerCallback()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const double elapsed = now - previousRefreshTime;
+    const juce::uint32 now = tavo::millisecondCounter();
+    const juce::uint32 elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
     // On the first refresh while shown, the routing keys go to the outputs panel.
@@ -321,7 +319,7 @@ void MainComponent::timerCallback()
                 outputs->grabKeyboardFocus();
     }
 
-    if (elapsed < 2.0)
+    if (elapsed < minRefreshIntervalMs)
         return;
 
     auto* d = getCurrentDevice();

@@ -99,6 +99,10 @@ private:
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
 
+    // Refreshes closer together than this are dropped.
+    static constexpr juce::uint32 minRefreshIntervalMs = 2;
+    juce::uint32 previousRefreshTime = 0;
+
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;
     juce::TextButton* routingButton = nullptr;

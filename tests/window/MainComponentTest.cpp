@@ -302,6 +302,31 @@ TEST_F (WindowFixture, TheRateSelectorShowsTheDeviceRateOrUnknown)
     EXPECT_EQ (rate->getText(), "44.1 kHz");
 }
 
+TEST_F (WindowFixture, RefreshesLessThanTwoMillisecondsApartAreDropped)
+{
+    pendingLinks->midiPorts = { &makeDevice() };
+    openWindow();
+    auto* rate = main->getRateSelector();
+    ASSERT_NE (rate, nullptr);
+    const auto setRate = [this] (int index)
+    { device (0)->SetRegister (REG_CLOCK, (juce::uint8) ((device (0)->GetRegister (REG_CLOCK) & 0x8F) | (index << 4))); };
+
+    clock.setStepPerReading (0);
+    setRate (3);
+    refreshNow();
+    ASSERT_EQ (rate->getText(), "96.0 kHz");
+
+    setRate (1);
+    main->refresh();
+    EXPECT_EQ (rate->getText(), "96.0 kHz") << "no time passed";
+    clock.advance (1);
+    main->refresh();
+    EXPECT_EQ (rate->getText(), "96.0 kHz") << "1 ms after the last one";
+    clock.advance (2);
+    main->refresh();
+    EXPECT_EQ (rate->getText(), "48.0 kHz");
+}
+
 TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSecondsOnEitherPage)
 {
     FakeUsbDriver usbDriver;
@@ -321,12 +346,12 @@ TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSeconds
         rate->setSelectedId (page == 1 ? 4 : 6, juce::sendNotificationSync);
         EXPECT_FALSE (rate->isEnabled());
 
-        clock.advance (2000);
-        refreshNow();
+        clock.advance (1997);
+        refreshNow(); // 3 ms more
         EXPECT_FALSE (rate->isEnabled()) << "still resting at 2000 ms";
-        clock.advance (1);
-        refreshNow();
-        EXPECT_TRUE (rate->isEnabled()) << "back after 2001 ms";
+        clock.advance (2); // the least time after which a refresh is taken
+        main->refresh();
+        EXPECT_TRUE (rate->isEnabled()) << "back at 2002 ms";
         clock.setStepPerReading (1);
     }
     EXPECT_EQ (usbDriver.state().currentRate, 96000u) << "the rate went to the USB driver";

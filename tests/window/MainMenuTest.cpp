@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "app/SystemReport.h"
 #include "window/HardwareCommands.h"
 
 namespace
@@ -119,4 +120,21 @@ TEST (PayloadGate, OpensByCardKindAndTheLowByteOfItsFirmwareRevision)
     for (const auto& c : cases)
         EXPECT_EQ (HardwareCommands::payloadGatePasses (c.kind, c.firmware), c.passes)
             << "kind " << std::hex << c.kind << " firmware " << c.firmware;
+}
+
+TEST_F (WindowFixture, AboutBoxFactsComeFromTheApplicationAndTheDeviceList)
+{
+    pendingLinks->midiPorts.push_back (&makeDevice());
+    openWindow();
+    app.numConnections = 2;
+    app.connections[1].pcbRev = 3;
+
+    const auto facts = window->gatherSupportFacts();
+    EXPECT_EQ (facts.applicationName, "Tavo Remote");
+    EXPECT_EQ (facts.applicationVersion, "1.0.26");
+    EXPECT_EQ (facts.buildDate, buildDateText());
+    EXPECT_EQ (facts.computerDescription, systemReport());
+    EXPECT_EQ (facts.devices, window->getActiveDevices());
+    EXPECT_EQ (facts.numConnections, 2);
+    EXPECT_EQ (facts.connections[1].pcbRev, 3);
 }

@@ -86,7 +86,7 @@ protected:
     /** A refresh of the main component; refreshes closer than 2 ms together are dropped. */
     void refreshNow()
     {
-        juce::Thread::sleep (3);
+        clock.advance (3);
         main->refresh();
     }
 

@@ -1,7 +1,10 @@
-#include "WindowFixture.h"
-
-#include "app/SystemReport.h"
+#include "devices/links/pcie/CMidiHal.h"
+#include "platform/xkmixer/VirtualXkMixer.h"
+#include "simulator/XkMixerCardChannel.h"
+#include "support/SimulatedDevices.h"
 #include "ui/dialogs/AboutBox.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -27,20 +30,48 @@ ConnectionRecord rememberedTavo (int xbayKind, juce::uint8 xbayBoard, juce::uint
     r.xbayFwRev = xbayVersion;
     return r;
 }
+
+/** Converters whose facts the about box reports; a PCIe converter sits behind a card of a
+    virtual mixer driver. */
+class AboutBoxFacts : public ::testing::Test, public tavo::test::SimulatedDevices
+{
+protected:
+    ~AboutBoxFacts() override { closeDevices(); }
+
+    SupportFacts facts() const
+    {
+        SupportFacts f;
+        f.applicationName = "Tavo Remote";
+        f.applicationVersion = "1.0.26";
+        f.buildDate = "Mar 25 2025";
+        f.computerDescription = "Operating System: Test\n";
+        f.devices = devices();
+        return f;
+    }
+
+    void addPcieDevice (juce::uint16 cardKind, const Identity& id)
+    {
+        auto& simulated = makeSimulated (id);
+        driver.addCard (0, cardKind);
+        driver.setMidiChannel (0, std::make_shared<tavo::sim::XkMixerCardChannel> (simulated));
+        openDevice (std::make_unique<CMidiHal> (std::vector<uint16_t> { 49, 12564, 12566 }, driver));
+    }
+
+    tavo::VirtualXkMixer driver;
+};
 } // namespace
 
-TEST_F (WindowFixture, AboutBoxListsOneConverterWithoutNumberAndTheReportGoesToTheClipboard)
+TEST_F (AboutBoxFacts, OneConverterIsListedWithoutNumberAndTheReportGoesToTheClipboard)
 {
     auto id = identity (4, 7);
     id.firmwareMinor = 3;
     id.serial = {}; // no serial: the value reads as all ones
-    pendingLinks->midiPorts.push_back (&makeDevice (id));
-    openWindow();
+    addDevice (id);
 
-    AboutBox box (window->gatherSupportFacts());
-    const auto r = SupportReport::compose (window->gatherSupportFacts());
+    AboutBox box (facts());
+    const auto r = SupportReport::compose (facts());
 
-    EXPECT_EQ (rowTexts (r), "Tavo Remote Version: 1.0.26 | Build Date: " + buildDateText()
+    EXPECT_EQ (rowTexts (r), juce::String ("Tavo Remote Version: 1.0.26 | Build Date: Mar 25 2025")
                                  + " | Tavo 2 Rev: D | Firmware Version: 7.3  Mar 18 2024 | " + SupportReport::noticeLine);
     EXPECT_EQ (r.rows[2].y, 68) << "no driver rows without a PCIe device";
     EXPECT_EQ (r.entryCount, 1);
@@ -50,35 +81,33 @@ TEST_F (WindowFixture, AboutBoxListsOneConverterWithoutNumberAndTheReportGoesToT
     EXPECT_TRUE (report.contains ("\nTavo Remote Version: 1.0.26\nBuild Date: "));
     EXPECT_TRUE (report.contains ("\nTavo 2 Rev: D\nFirmware Version: 7.3  Mar 18 2024\n\n"));
     EXPECT_FALSE (report.contains (SupportReport::noticeLine));
-    EXPECT_TRUE (report.endsWith (systemReport() + ">>> PLEASE DO NOT EDIT ANY TEXT IN THIS BLOCK!\n**********\n"));
+    EXPECT_TRUE (report.endsWith ("Operating System: Test\n>>> PLEASE DO NOT EDIT ANY TEXT IN THIS BLOCK!\n**********\n"));
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), report);
     EXPECT_EQ (box.getWidth(), 400);
     EXPECT_EQ (box.getHeight(), r.nextY + 44 + 32) << "two links and the clipboard note below the rows";
 }
 
-TEST_F (WindowFixture, AboutBoxNumbersSeveralConvertersAndPrintsTheirSerials)
+TEST_F (AboutBoxFacts, SeveralConvertersAreNumberedWithTheirSerials)
 {
-    pendingLinks->midiPorts.push_back (&makeDevice());
+    addDevice();
     auto old = identity (3, 5);
     old.firmwareMinor = 2;
-    pendingLinks->midiPorts.push_back (&makeDevice (old));
-    openWindow();
+    addDevice (old);
 
-    const auto rows = rowTexts (SupportReport::compose (window->gatherSupportFacts()));
+    const auto rows = rowTexts (SupportReport::compose (facts()));
     EXPECT_TRUE (rows.contains (" | 1: Tavo 2 Serial Number: 3122070123 Rev: D | ")) << rows;
     EXPECT_TRUE (rows.contains (" | 2: Tavo Serial Number: 3122070123 Rev: C | ")) << rows;
 }
 
-TEST_F (WindowFixture, AboutBoxShowsTheDriverAndTheThunderboltCardFirmwareOfAPcieConverter)
+TEST_F (AboutBoxFacts, APcieConverterShowsTheDriverAndItsThunderboltCardFirmware)
 {
-    makePcieDevice (0, 0x3114, identity (4, 7, 20));
-    openWindow();
+    addPcieDevice (0x3114, identity (4, 7, 20));
     ASSERT_NE (device (0), nullptr);
     driver.setControl (0, 48, 246, 0x0502'0E01); // 5.2 Build 14, letter a
     driver.setControl (0, 48, 247, 0x8C32);      // 2024-12-18
     driver.setControl (0, 48, 242, 0x0309);      // card firmware 9.3
 
-    const auto r = SupportReport::compose (window->gatherSupportFacts());
+    const auto r = SupportReport::compose (facts());
     ASSERT_GE (r.rows.size(), 8u);
     EXPECT_EQ (r.rows[2].text, "Driver Version: 5.2 Build 14a");
     EXPECT_EQ (r.rows[3].text, "Driver Date: Dec 18 2024");

@@ -1,27 +1,22 @@
-#include "WindowFixture.h"
-
 #include "devices/protocol/RegisterMap.h"
+#include "support/HeardOnTheWire.h"
+#include "support/PageFixture.h"
 #include "ui/adapter/Adapter.h"
-#include "ui/routing/MonitorSource.h"
 
 using simlinks::heardStarting;
 
 namespace
 {
-class AdapterPanel : public WindowFixture
+class AdapterPanel : public tavo::test::PageFixture
 {
 protected:
     Adapter& openPanel()
     {
-        sim = &makeDevice();
-        pendingLinks->midiPorts.push_back (sim);
-        openWindow();
-        auto& adapter = main->getDevicePane (0)->getAdapter();
+        sim = &addDevice();
+        auto& adapter = routingPage().getAdapter();
         sim->getWireRecord().clear();
         return adapter;
     }
-
-    void set (int address, int value) { device (0)->SetRegister (address, (juce::uint8) value); }
 
     tavo::sim::SimulatedDevice* sim = nullptr;
 };
@@ -88,7 +83,7 @@ TEST_F (AdapterPanel, synchroLockOnACurrentConverterStaysOnAndTheBarShowsDisable
     EXPECT_TRUE (a.synchroLockButton.getToggleState());
     sim->getWireRecord().clear();
     a.synchroLockButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     ASSERT_EQ (heardStarting (*sim, "write 3 = ").size(), 1);
     EXPECT_NE (device (0)->GetRegister (REG_CLOCK) & 0x08, 0) << "board 4: SynchroLock cannot be turned off";
 

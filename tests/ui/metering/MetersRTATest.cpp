@@ -1,17 +1,14 @@
-#include "WindowFixture.h"
-
 #include "devices/protocol/RegisterMap.h"
-#include "ui/metering/MetersRTA.h"
+#include "support/PageFixture.h"
+#include "support/HeardOnTheWire.h"
 
 using simlinks::heardStarting;
+using AnalyserPage = tavo::test::PageFixture;
 
-TEST_F (WindowFixture, AnalyserPageNamesTheSourceTheDeviceReportsAndSendsTheOneChosen)
+TEST_F (AnalyserPage, NamesTheSourceTheDeviceReportsAndSendsTheOneChosen)
 {
-    auto& sim = makeDevice();
-    pendingLinks->midiPorts.push_back (&sim);
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    auto& sim = addDevice();
+    auto* rta = &analyserPage();
 
     struct Case
     {
@@ -36,17 +33,15 @@ TEST_F (WindowFixture, AnalyserPageNamesTheSourceTheDeviceReportsAndSendsTheOneC
     EXPECT_EQ (rta->sourceButton.getButtonText(), "None");
 }
 
-TEST_F (WindowFixture, AnalyserBandsFollowTheEnergyRegistersTimesTheDisplayGain)
+TEST_F (AnalyserPage, BandsFollowTheEnergyRegistersTimesTheDisplayGain)
 {
-    pendingLinks->midiPorts.push_back (&makeDevice());
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    addDevice();
+    auto* rta = &analyserPage();
 
     // The scale buttons stop at 0 and 30 dB but rewrite their tooltips all the same.
     for (int i = 0; i < 12; ++i)
         rta->minusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_EQ (rta->getScale(), 0);
     EXPECT_EQ (rta->plusButton.getTooltip(), "0dB");
 
@@ -63,19 +58,16 @@ TEST_F (WindowFixture, AnalyserBandsFollowTheEnergyRegistersTimesTheDisplayGain)
 
     for (int i = 0; i < 2; ++i)
         rta->plusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_EQ (rta->plusButton.getTooltip(), "6dB");
     rta->timerCallback();
     EXPECT_EQ (rta->leftBands[1].getLevelRow(), 0) << "6 dB of display gain lifts -6 dB to the top";
 }
 
-TEST_F (WindowFixture, AnalyserOutputsShowTheVolumesAndHidePhonesWithoutThem)
+TEST_F (AnalyserPage, OutputsShowTheVolumesAndHidePhonesWithoutThem)
 {
-    auto& sim = makeDevice();
-    pendingLinks->midiPorts.push_back (&sim);
-    openWindow();
-    auto* rta = main->getRtaPanel (0);
-    ASSERT_NE (rta, nullptr);
+    auto& sim = addDevice();
+    auto* rta = &analyserPage();
     auto& monitor = rta->outputs[0];
     auto& phones = rta->outputs[1];
 
@@ -92,7 +84,7 @@ TEST_F (WindowFixture, AnalyserOutputsShowTheVolumesAndHidePhonesWithoutThem)
     monitor.fader.setValue (-20.0, juce::sendNotificationSync);
     EXPECT_EQ (heardStarting (sim, "write 40 = "), juce::StringArray ("write 40 = 152"));
     monitor.mute.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    settle();
     EXPECT_TRUE (monitor.mute.getToggleState());
     EXPECT_EQ (heardStarting (sim, "write 544 = ").size(), 2) << "bit 4, then bit 5";
     EXPECT_EQ (device (0)->GetRegister (REG_OUT_MUTE) & 0x30, 0x30);
