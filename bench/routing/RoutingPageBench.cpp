@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using tavo::testing::makeAnswer;
+
 namespace
 {
 /** A device whose image is filled by answers, as the service routine would, without a link. */

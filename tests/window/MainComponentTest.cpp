@@ -4,6 +4,7 @@
 #include "devices/protocol/RegisterMap.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
+#include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/toolbar/ToolbarImages.h"
 
 using simlinks::heardStarting;
@@ -368,7 +369,9 @@ TEST_F (WindowFixture, TheRoutingKeysReachTheOutputsPanelOfTheCurrentPage)
     auto* outputs = main->getDevicePane (0)->getOutputsPanel();
     ASSERT_NE (outputs, nullptr);
     if (main->isShowing())
+    {
         EXPECT_TRUE (outputs->hasKeyboardFocus (false)) << "focused on the first refresh";
+    }
 
     simulatedDevice.getWireRecord().clear();
     EXPECT_TRUE (main->keyPressed (juce::KeyPress ('m')));
