@@ -5,6 +5,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "scenes/SceneDocument.h"
 #include "platform/MillisecondClock.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
@@ -15,7 +16,9 @@
 #include "ui/toolbar/TextButtonToolbarItem.h"
 #include "ui/toolbar/ToolbarImages.h"
 #include "ui/toolbar/ToolbarItemIds.h"
+#include "update/UpdateChecker.h"
 #include "window/MainAppWindow.h"
+#include "window/WindowUpdateHost.h"
 
 namespace
 {
@@ -109,6 +112,12 @@ MainComponent::MainComponent (MainAppWindow& owner)
         setSize (bounds.getWidth() - 2, bounds.getHeight() - 28);
 
     setOpaque (true);
+
+    updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
+    auto updateConfig = getApp() != nullptr ? tavo::configuredUpdateConfig (getApp()->getApplicationName(), getApp()->getApplicationVersion())
+                                            : tavo::configuredUpdateConfig ("Tavo Remote", "1.0.26");
+    updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, std::move (updateConfig),
+                                                           tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }
 
 MainComponent::~MainComponent()
@@ -124,6 +133,12 @@ MainComponent::~MainComponent()
     for (auto& p : devicePanes)
         p.reset();
     toolbar.reset();
+    updateChecker.reset();
+}
+
+void MainComponent::startUpdateCheck()
+{
+    updateChecker->startUpdateCheck();
 }
 
 void MainComponent::findToolbarItems()
@@ -311,12 +326,13 @@ void MainComponent::timerCallback()
     previousRefreshTime = now;
 
     // On the first refresh while shown, the routing keys go to the outputs panel.
-    if (outputsFocusPending && isShowing())
+    if (updateCheckPending && isShowing())
     {
-        outputsFocusPending = false;
+        updateCheckPending = false;
         if (auto* pane = devicePanes[(size_t) currentDevice].get())
             if (auto* outputs = pane->getOutputsPanel(); outputs != nullptr && outputs->isShowing())
                 outputs->grabKeyboardFocus();
+        updateChecker->startUpdateCheck();
     }
 
     if (elapsed < minRefreshIntervalMs)
@@ -346,6 +362,9 @@ void MainComponent::timerCallback()
         else if (auto* pane = devicePanes[(size_t) i].get())
             pane->refresh();
     }
+
+    if (updateChecker->isDownloadFinished())
+        updateChecker->processFinishedDownload();
 }
 
 void MainComponent::updateStatusImage (CMidiDevice* device)
@@ -432,25 +451,21 @@ void MainComponent::updateLatency()
 }
 
 //==============================================================================
-void MainComponent::saveScene (juce::XmlElement& root)
+juce::XmlElement MainComponent::createScene (const juce::String& version)
 {
-    root.createNewChildElement ("ShowAdapter")->setAttribute ("Value", showAdapter ? 1 : 0);
-    root.createNewChildElement ("ShowXBay")->setAttribute ("Value", showXBay ? 1 : 0);
+    auto root = scenes::createScene (version, { showAdapter, showXBay });
     for (int i = 0; i < deviceCount; ++i)
-    {
-        auto* tavo = root.createNewChildElement ("Tavo");
-        tavo->setAttribute ("Connection", i);
         if (auto* pane = devicePanes[(size_t) i].get())
-            pane->saveToScene (*tavo);
-    }
+            scenes::savePage (root, i, pane->getDevice(), pane->getLinkMasks());
+    return root;
 }
 
 void MainComponent::restoreScene (const juce::XmlElement& root)
 {
-    if (auto* e = root.getChildByName ("ShowAdapter"))
-        showAdapter = e->getBoolAttribute ("Value");
-    if (auto* e = root.getChildByName ("ShowXBay"))
-        showXBay = e->getBoolAttribute ("Value");
+    scenes::PaneFlags panes { showAdapter, showXBay };
+    scenes::readPaneFlags (root, panes);
+    showAdapter = panes.showAdapter;
+    showXBay = panes.showXBay;
     if (adapterButton != nullptr)
         adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
     if (xbayButton != nullptr)
@@ -461,12 +476,12 @@ void MainComponent::restoreScene (const juce::XmlElement& root)
         auto* pane = devicePanes[(size_t) i].get();
         if (pane == nullptr)
             continue;
-        for (auto* e : root.getChildIterator())
-            if (e->hasAttribute ("Connection") && e->getStringAttribute ("Connection") == juce::String (i))
-            {
-                pane->restoreFromScene (*e);
-                break;
-            }
+        if (auto* page = scenes::findPage (root, i))
+        {
+            auto links = pane->getLinkMasks();
+            scenes::restorePage (*page, pane->getDevice(), links);
+            pane->setLinkMasks (links);
+        }
         pane->layout();
     }
 }

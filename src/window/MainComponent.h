@@ -9,6 +9,7 @@ class MainAppWindow;
 class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
+namespace tavo { class UpdateChecker; class UpdateHost; }
 class TextButtonToolbarItem;
 
 /** The content of the main window: the toolbar along the top and one device page per active
@@ -33,8 +34,14 @@ public:
 
     void restorePaneState (juce::PropertySet& settings);
 
-    /** The children of a scene's root: the pane flags and one "Tavo" element per device page. */
-    void saveScene (juce::XmlElement& root);
+    /** Starts an update check now ("Check for Updates"); the automatic one runs on the first
+        refresh while this component is showing. */
+    void startUpdateCheck();
+    tavo::UpdateChecker& getUpdateChecker() noexcept { return *updateChecker; }
+
+    /** The scene document of every device page, with the pane flags. */
+    juce::XmlElement createScene (const juce::String& version);
+    /** Restores the pane flags and, on each page, what the document holds for it. */
     void restoreScene (const juce::XmlElement& root);
     void savePaneState (juce::PropertySet& settings);
 
@@ -78,7 +85,6 @@ public:
     bool showXBay = false;
     bool showLatency = false;
     juce::uint8 lastRateIndex = 0xA5;
-    bool outputsFocusPending = true;
 
 private:
     void timerCallback() override;
@@ -102,6 +108,10 @@ private:
     // Refreshes closer together than this are dropped.
     static constexpr juce::uint32 minRefreshIntervalMs = 2;
     juce::uint32 previousRefreshTime = 0;
+
+    std::unique_ptr<tavo::UpdateHost> updateHost;
+    std::unique_ptr<tavo::UpdateChecker> updateChecker;
+    bool updateCheckPending = true;
 
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;

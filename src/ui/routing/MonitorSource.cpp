@@ -1,7 +1,6 @@
 #include "ui/routing/MonitorSource.h"
 
 #include "platform/MillisecondClock.h"
-#include "scenes/SceneMixer.h"
 #include "ui/DevicePageOwner.h"
 #include "ui/routing/MonitorSourceInputs.h"
 #include "ui/routing/MonitorSourceOutputs.h"
@@ -105,29 +104,15 @@ void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
     rateSelectorHeldAt = now;
 }
 
-juce::uint32 MonitorSource::getInputsLinkState() const { return inputs->getLinkMask() & inputPairsMask; }
-juce::uint32 MonitorSource::getOutputsLinkState() const { return outputs->getLinkMask() & outputPairsMask; }
-
-void MonitorSource::saveToScene (juce::XmlElement& tavo)
+scenes::LinkMasks MonitorSource::getLinkMasks() const
 {
-    adapter.saveToScene (tavo);
-    tavo.createNewChildElement ("SourcesPane")->createNewChildElement ("Link")->setAttribute ("Value", (int) getInputsLinkState());
-    auto* pane = tavo.createNewChildElement ("OutputsPane");
-    pane->createNewChildElement ("Link")->setAttribute ("Value", (int) getOutputsLinkState());
-    if (auto* device = getDevice())
-        scenes::saveMixer (*device, *pane);
+    return { inputs->getLinkMask() & inputPairsMask, outputs->getLinkMask() & outputPairsMask };
 }
 
-void MonitorSource::restoreFromScene (const juce::XmlElement& tavo)
+void MonitorSource::setLinkMasks (const scenes::LinkMasks& masks)
 {
-    adapter.restoreFromScene (tavo);
-    inputs->setLinkMask (scenes::linkMaskOf (tavo.getChildByName ("SourcesPane")));
-    if (auto* pane = tavo.getChildByName ("OutputsPane"))
-    {
-        outputs->setLinkMask (scenes::linkMaskOf (pane));
-        if (auto* device = getDevice())
-            scenes::restoreMixer (*device, *pane);
-    }
+    inputs->setLinkMask (masks.inputs);
+    outputs->setLinkMask (masks.outputs);
 }
 
 void MonitorSource::saveLinkStates (juce::PropertySet& settings) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenes/SceneDocument.h"
 #include "ui/adapter/Adapter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,14 +48,13 @@ public:
         page is not refreshed), so the selector never stays disabled for longer. */
     void releaseRateSelectorWhenDue();
 
-    /** This page's "Tavo" element of a scene: adapter, link masks and, with a device, the mixer. */
-    void saveToScene (juce::XmlElement& tavo);
-    /** Restores what the element holds; parts it lacks keep their state. */
-    void restoreFromScene (const juce::XmlElement& tavo);
-
-    /** Link masks, bit p for pair p, limited to the pairs that exist (14 inputs, 20 outputs). */
-    juce::uint32 getInputsLinkState() const;
-    juce::uint32 getOutputsLinkState() const;
+    /** Which source and output pairs are linked, one bit per pair, limited to the pairs that
+        exist (14 sources, 20 outputs); scenes and the settings keep them. */
+    scenes::LinkMasks getLinkMasks() const;
+    /** Sets every pair's link flag and button from the masks. */
+    void setLinkMasks (const scenes::LinkMasks& masks);
+    juce::uint32 getInputsLinkState() const { return getLinkMasks().inputs; }
+    juce::uint32 getOutputsLinkState() const { return getLinkMasks().outputs; }
 
     void saveLinkStates (juce::PropertySet& settings) const;
     void restoreLinkStates (juce::PropertySet& settings);

@@ -121,16 +121,20 @@ TEST_F (Page, SceneLinkMasksReachThePairsAndOldScenesStillOpen)
     // A scene written before the panels existed: all bits set in the inputs' mask.
     const auto old = juce::parseXML ("<Tavo Connection=\"0\"><SourcesPane><Link Value=\"-1\"/></SourcesPane>"
                                      "<OutputsPane><Link Value=\"9\"/></OutputsPane></Tavo>");
-    page->restoreFromScene (*old);
+    auto links = page->getLinkMasks();
+    scenes::restorePage (*old, nullptr, links);
+    page->setLinkMasks (links);
     EXPECT_EQ (page->getInputsLinkState(), 0x3FFFu);
-    EXPECT_EQ (page->getOutputsLinkState(), 0xFu);
+    EXPECT_EQ (page->getOutputsLinkState(), 0xFu) << "pairs 0 and 3, and Monitor Out and Phones on their analog levels";
     EXPECT_TRUE (outputs().linkButton (3).getToggleState());
     EXPECT_FALSE (outputs().linkButton (4).getToggleState());
 
-    juce::XmlElement saved ("Tavo");
-    page->saveToScene (saved);
-    EXPECT_EQ (saved.getChildByName ("SourcesPane")->getChildByName ("Link")->getIntAttribute ("Value"), 0x3FFF);
-    EXPECT_EQ (saved.getChildByName ("OutputsPane")->getChildByName ("Link")->getIntAttribute ("Value"), 0xF);
+    juce::XmlElement saved ("Scene");
+    scenes::savePage (saved, 0, nullptr, page->getLinkMasks());
+    auto* tavo = saved.getChildByName ("Tavo");
+    ASSERT_NE (tavo, nullptr);
+    EXPECT_EQ (tavo->getChildByName ("SourcesPane")->getChildByName ("Link")->getIntAttribute ("Value"), 0x3FFF);
+    EXPECT_EQ (tavo->getChildByName ("OutputsPane")->getChildByName ("Link")->getIntAttribute ("Value"), 0xF);
 }
 
 TEST_F (Page, WithoutADeviceGesturesChangeTheControlsButNothingIsSent)
