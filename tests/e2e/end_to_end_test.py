@@ -162,7 +162,7 @@ def single_device(s, args):
     wait_for("the device to be found", lambda: "Found nDevice [0] DeviceID [31]" in read(s.log), 30)
     wait_for("the discovery sequence", lambda: s.wire_lines()[:len(DISCOVERY)] == DISCOVERY, 10)
     log = read(s.log)
-    if "Tavo Remote 1.0.26 Build date: " not in log:
+    if "Tavo Remote %s Build date: " % args.version not in log:
         raise Failure("welcome text missing from the log")
     print("discovery: ok")
 
@@ -289,6 +289,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--sim", required=True)
+    parser.add_argument("--version", required=True, help="the version the welcome line must show")
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
     # The rate selector's place inside the window: the toolbar is the first row of the content.
     parser.add_argument("--rate-x", type=int, default=128)
