@@ -94,7 +94,11 @@ MainAppWindow::~MainAppWindow()
 
 void MainAppWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::quit();
+    // Through the application, which saves the settings while it can still say they failed.
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    else
+        juce::JUCEApplication::quit();
 }
 
 void MainAppWindow::updateResizeLimits()
