@@ -9,6 +9,7 @@
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
 #include "platform/SystemRestart.h"
+#include "scenes/SceneDocument.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
 #include "window/MainComponent.h"
@@ -207,44 +208,24 @@ void MainAppWindow::filesDropped (const juce::StringArray& files, int, int)
 void MainAppWindow::restoreScene (const juce::File& file)
 {
     logLine ("Open scene " + file.getFullPathName());
-    try
-    {
-        const auto root = juce::XmlDocument::parse (file);
-        if (root != nullptr && mainComponent != nullptr)
-            mainComponent->restoreScene (*root);
-    }
-    catch (...)
-    {
-        logLine ("RestoreScene Exception!");
-    }
+    const auto root = juce::XmlDocument::parse (file);
+    if (root != nullptr && mainComponent != nullptr)
+        mainComponent->restoreScene (*root);
 }
 
 void MainAppWindow::saveScene (const juce::File& file)
 {
     logLine ("Save scene " + file.getFullPathName());
-    try
-    {
-        juce::XmlElement root ("Scene");
-        root.setAttribute ("Version", application != nullptr ? application->getApplicationVersion() : juce::String ("1.0.26"));
-        if (mainComponent != nullptr)
-            mainComponent->saveScene (root);
+    if (mainComponent == nullptr)
+        return;
+    const auto version = application != nullptr ? application->getApplicationVersion() : juce::String ("1.0.26");
+    const auto document = scenes::documentBytes (mainComponent->createScene (version));
 
-        juce::MemoryOutputStream document (8192);
-        juce::XmlElement::TextFormat format;
-        format.lineWrapLength = 100;
-        format.newLineChars = "\r\n";
-        root.writeTo (document, format);
-
-        // A scene that could not be written must not pass for saved.
-        if (! file.replaceWithData (document.getData(), document.getDataSize()))
-        {
-            logLine ("SaveScene failed: " + file.getFullPathName());
-            tavo::notifyUser ("Save Scene", "The scene could not be written to " + file.getFullPathName());
-        }
-    }
-    catch (...)
+    // A scene that could not be written must not pass for saved.
+    if (! file.replaceWithData (document.getData(), document.getSize()))
     {
-        logLine ("SaveScene Exception!");
+        logLine ("SaveScene failed: " + file.getFullPathName());
+        tavo::notifyUser ("Save Scene", "The scene could not be written to " + file.getFullPathName());
     }
 }
 

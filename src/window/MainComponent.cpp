@@ -5,6 +5,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "scenes/SceneDocument.h"
 #include "platform/MillisecondClock.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
@@ -421,25 +422,21 @@ void MainComponent::updateLatency()
 }
 
 //==============================================================================
-void MainComponent::saveScene (juce::XmlElement& root)
+juce::XmlElement MainComponent::createScene (const juce::String& version)
 {
-    root.createNewChildElement ("ShowAdapter")->setAttribute ("Value", showAdapter ? 1 : 0);
-    root.createNewChildElement ("ShowXBay")->setAttribute ("Value", showXBay ? 1 : 0);
+    auto root = scenes::createScene (version, { showAdapter, showXBay });
     for (int i = 0; i < deviceCount; ++i)
-    {
-        auto* tavo = root.createNewChildElement ("Tavo");
-        tavo->setAttribute ("Connection", i);
         if (auto* pane = devicePanes[(size_t) i].get())
-            pane->saveToScene (*tavo);
-    }
+            scenes::savePage (root, i, pane->getDevice(), pane->getLinkMasks());
+    return root;
 }
 
 void MainComponent::restoreScene (const juce::XmlElement& root)
 {
-    if (auto* e = root.getChildByName ("ShowAdapter"))
-        showAdapter = e->getBoolAttribute ("Value");
-    if (auto* e = root.getChildByName ("ShowXBay"))
-        showXBay = e->getBoolAttribute ("Value");
+    scenes::PaneFlags panes { showAdapter, showXBay };
+    scenes::readPaneFlags (root, panes);
+    showAdapter = panes.showAdapter;
+    showXBay = panes.showXBay;
     if (adapterButton != nullptr)
         adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
     if (xbayButton != nullptr)
@@ -450,12 +447,8 @@ void MainComponent::restoreScene (const juce::XmlElement& root)
         auto* pane = devicePanes[(size_t) i].get();
         if (pane == nullptr)
             continue;
-        for (auto* e : root.getChildIterator())
-            if (e->hasAttribute ("Connection") && e->getStringAttribute ("Connection") == juce::String (i))
-            {
-                pane->restoreFromScene (*e);
-                break;
-            }
+        if (auto* page = scenes::findPage (root, i))
+            scenes::restorePage (*page, pane->getDevice(), pane->getLinkMasks());
         pane->layout();
     }
 }

@@ -33,8 +33,9 @@ public:
 
     void restorePaneState (juce::PropertySet& settings);
 
-    /** The children of a scene's root: the pane flags and one "Tavo" element per device page. */
-    void saveScene (juce::XmlElement& root);
+    /** The scene document of every device page, with the pane flags. */
+    juce::XmlElement createScene (const juce::String& version);
+    /** Restores the pane flags and, on each page, what the document holds for it. */
     void restoreScene (const juce::XmlElement& root);
     void savePaneState (juce::PropertySet& settings);
 

@@ -344,28 +344,3 @@ void Adapter::comboBoxChanged (juce::ComboBox* box)
         box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
     }
 }
-
-void Adapter::saveToScene (juce::XmlElement& scene)
-{
-    auto* d = device();
-    if (d == nullptr)
-        return;
-    auto* pane = scene.createNewChildElement ("AdapterPane");
-    pane->createNewChildElement ("LineInTrim")->setAttribute ("Value", d->GetLineTrim (0));
-    pane->createNewChildElement ("LineOutTrim")->setAttribute ("Value", d->GetLineTrim (1));
-    pane->createNewChildElement ("DigIOLO")->setAttribute ("Value", (int) d->GetRegister (REG_DIGITAL_IO));
-}
-
-void Adapter::restoreFromScene (const juce::XmlElement& scene)
-{
-    auto* d = device();
-    auto* pane = scene.getChildByName ("AdapterPane");
-    if (d == nullptr || pane == nullptr)
-        return;
-    if (auto* e = pane->getChildByName ("LineInTrim"))
-        d->SetLineTrim (0, e->getIntAttribute ("Value", 0));
-    if (auto* e = pane->getChildByName ("LineOutTrim"))
-        d->SetLineTrim (1, e->getIntAttribute ("Value", 0));
-    if (auto* e = pane->getChildByName ("DigIOLO"))
-        d->SetRegister (REG_DIGITAL_IO, (juce::uint8) e->getIntAttribute ("Value", 0));
-}

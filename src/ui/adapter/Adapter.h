@@ -25,10 +25,6 @@ public:
     /** Brings every control in line with the device's registers. */
     void refresh();
 
-    /** The "AdapterPane" part of a scene: trims and digital I/O. */
-    void saveToScene (juce::XmlElement& scene);
-    void restoreFromScene (const juce::XmlElement& scene);
-
     void visibilityChanged() override;
     void paint (juce::Graphics&) override {}
     void resized() override {}

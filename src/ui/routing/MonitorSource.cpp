@@ -4,7 +4,6 @@
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "platform/MillisecondClock.h"
-#include "scenes/SceneMixer.h"
 #include "ui/DevicePageOwner.h"
 
 MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
@@ -80,38 +79,16 @@ void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now
     rateSelectorHeldAt = now;
 }
 
-void MonitorSource::saveToScene (juce::XmlElement& tavo)
-{
-    adapter.saveToScene (tavo);
-    tavo.createNewChildElement ("SourcesPane")->createNewChildElement ("Link")->setAttribute ("Value", (int) inputsLinkState);
-    auto* outputs = tavo.createNewChildElement ("OutputsPane");
-    outputs->createNewChildElement ("Link")->setAttribute ("Value", (int) outputsLinkState);
-    if (auto* device = getDevice())
-        scenes::saveMixer (*device, *outputs);
-}
-
-void MonitorSource::restoreFromScene (const juce::XmlElement& tavo)
-{
-    adapter.restoreFromScene (tavo);
-    inputsLinkState = scenes::linkMaskOf (tavo.getChildByName ("SourcesPane"));
-    if (auto* outputs = tavo.getChildByName ("OutputsPane"))
-    {
-        outputsLinkState = scenes::linkMaskOf (outputs);
-        if (auto* device = getDevice())
-            scenes::restoreMixer (*device, *outputs);
-    }
-}
-
 void MonitorSource::saveLinkStates (juce::PropertySet& settings) const
 {
-    settings.setValue ("InputsLinkState", juce::String (inputsLinkState));
-    settings.setValue ("OutputsLinkState", juce::String (outputsLinkState));
+    settings.setValue ("InputsLinkState", juce::String (linkMasks.inputs));
+    settings.setValue ("OutputsLinkState", juce::String (linkMasks.outputs));
 }
 
 void MonitorSource::restoreLinkStates (juce::PropertySet& settings)
 {
-    inputsLinkState = (juce::uint32) settings.getValue ("InputsLinkState", "-1").getLargeIntValue();
-    outputsLinkState = (juce::uint32) settings.getValue ("OutputsLinkState", "-1").getLargeIntValue();
+    linkMasks.inputs = (juce::uint32) settings.getValue ("InputsLinkState", "-1").getLargeIntValue();
+    linkMasks.outputs = (juce::uint32) settings.getValue ("OutputsLinkState", "-1").getLargeIntValue();
 }
 
 void MonitorSource::paint (juce::Graphics& g)

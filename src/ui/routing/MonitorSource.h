@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenes/SceneDocument.h"
 #include "ui/adapter/Adapter.h"
 #include "ui/metering/LevelMeter.h"
 
@@ -39,13 +40,10 @@ public:
         page is not refreshed), so the selector never stays disabled for longer. */
     void releaseRateSelectorWhenDue();
 
-    /** This page's "Tavo" element of a scene: adapter, link masks and, with a device, the mixer. */
-    void saveToScene (juce::XmlElement& tavo);
-    /** Restores what the element holds; parts it lacks keep their state. */
-    void restoreFromScene (const juce::XmlElement& tavo);
-
-    juce::uint32 getInputsLinkState() const noexcept { return inputsLinkState; }
-    juce::uint32 getOutputsLinkState() const noexcept { return outputsLinkState; }
+    /** Which source and output pairs are linked; scenes and the settings keep them. */
+    scenes::LinkMasks& getLinkMasks() noexcept { return linkMasks; }
+    juce::uint32 getInputsLinkState() const noexcept { return linkMasks.inputs; }
+    juce::uint32 getOutputsLinkState() const noexcept { return linkMasks.outputs; }
 
     void saveLinkStates (juce::PropertySet& settings) const;
     void restoreLinkStates (juce::PropertySet& settings);
@@ -65,5 +63,5 @@ private:
     juce::uint32 rateSelectorHeldAt = 0;
     Adapter adapter;
     std::array<LevelMeter, numMeters> meters;
-    juce::uint32 inputsLinkState = 0xFFFFFFFF, outputsLinkState = 0xFFFFFFFF;
+    scenes::LinkMasks linkMasks;
 };

@@ -95,25 +95,3 @@ TEST_F (AdapterPanel, synchroLockOnACurrentConverterStaysOnAndTheBarShowsDisable
     EXPECT_EQ (a.getLockStatusText(), "Locked");
     EXPECT_EQ (a.currentSourceIndicator.getButtonText(), "Word Clock");
 }
-
-TEST_F (AdapterPanel, scenesCarryTrimsAndDigitalIo)
-{
-    auto& a = openPanel();
-    set (REG_TRIM, 0x37);
-    set (REG_DIGITAL_IO, 0x0D);
-    juce::XmlElement scene ("Scene");
-    a.saveToScene (scene);
-    auto* pane = scene.getChildByName ("AdapterPane");
-    ASSERT_NE (pane, nullptr);
-    EXPECT_EQ (pane->getChildByName ("LineInTrim")->getIntAttribute ("Value"), 0);
-    EXPECT_EQ (pane->getChildByName ("LineOutTrim")->getIntAttribute ("Value"), 3);
-    EXPECT_EQ (pane->getChildByName ("DigIOLO")->getIntAttribute ("Value"), 0x0D);
-
-    set (REG_TRIM, 0x00);
-    set (REG_DIGITAL_IO, 0x00);
-    sim->getWireRecord().clear();
-    a.restoreFromScene (scene);
-    EXPECT_EQ (device (0)->GetRegister (REG_TRIM), 0x37);
-    EXPECT_EQ (device (0)->GetRegister (REG_DIGITAL_IO), 0x0D);
-    EXPECT_EQ (heardStarting (*sim, "write 2 = ").size(), 2) << "one write per trim";
-}
