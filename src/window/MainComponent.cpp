@@ -15,7 +15,9 @@
 #include "ui/toolbar/TextButtonToolbarItem.h"
 #include "ui/toolbar/ToolbarImages.h"
 #include "ui/toolbar/ToolbarItemIds.h"
+#include "update/UpdateChecker.h"
 #include "window/MainAppWindow.h"
+#include "window/WindowUpdateHost.h"
 
 namespace
 {
@@ -109,6 +111,12 @@ MainComponent::MainComponent (MainAppWindow& owner)
         setSize (bounds.getWidth() - 2, bounds.getHeight() - 28);
 
     setOpaque (true);
+
+    updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
+    auto updateConfig = getApp() != nullptr ? tavo::configuredUpdateConfig (getApp()->getApplicationName(), getApp()->getApplicationVersion())
+                                            : tavo::configuredUpdateConfig ("Tavo Remote", "1.0.26");
+    updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, std::move (updateConfig),
+                                                           tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }
 
 MainComponent::~MainComponent()
@@ -124,6 +132,12 @@ MainComponent::~MainComponent()
     for (auto& p : devicePanes)
         p.reset();
     toolbar.reset();
+    updateChecker.reset();
+}
+
+void MainComponent::startUpdateCheck()
+{
+    updateChecker->startUpdateCheck();
 }
 
 void MainComponent::findToolbarItems()
@@ -309,6 +323,15 @@ void MainComponent::timerCallback()
     const juce::uint32 elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
+    if (updateCheckPending && isShowing())
+    {
+        updateCheckPending = false;
+        if (auto* pane = devicePanes[(size_t) currentDevice].get())
+            if (auto* outputs = pane->getOutputsPanel(); outputs != nullptr && outputs->isShowing())
+                outputs->grabKeyboardFocus();
+        updateChecker->startUpdateCheck();
+    }
+
     if (elapsed < minRefreshIntervalMs)
         return;
 
@@ -336,6 +359,9 @@ void MainComponent::timerCallback()
         else if (auto* pane = devicePanes[(size_t) i].get())
             pane->refresh();
     }
+
+    if (updateChecker->isDownloadFinished())
+        updateChecker->processFinishedDownload();
 }
 
 void MainComponent::updateStatusImage (CMidiDevice* device)

@@ -9,6 +9,7 @@ class MainAppWindow;
 class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
+namespace tavo { class UpdateChecker; class UpdateHost; }
 class TextButtonToolbarItem;
 
 /** The content of the main window: the toolbar along the top and one device page per active
@@ -32,6 +33,11 @@ public:
     void setPage (int page) override;
 
     void restorePaneState (juce::PropertySet& settings);
+
+    /** Starts an update check now ("Check for Updates"); the automatic one runs on the first
+        refresh while this component is showing. */
+    void startUpdateCheck();
+    tavo::UpdateChecker& getUpdateChecker() noexcept { return *updateChecker; }
 
     /** The scene document of every device page, with the pane flags. */
     juce::XmlElement createScene (const juce::String& version);
@@ -102,6 +108,10 @@ private:
     // Refreshes closer together than this are dropped.
     static constexpr juce::uint32 minRefreshIntervalMs = 2;
     juce::uint32 previousRefreshTime = 0;
+
+    std::unique_ptr<tavo::UpdateHost> updateHost;
+    std::unique_ptr<tavo::UpdateChecker> updateChecker;
+    bool updateCheckPending = true;
 
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;

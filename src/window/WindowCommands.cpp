@@ -166,6 +166,8 @@ bool MainAppWindow::perform (const InvocationInfo& info)
             application->ignoreAppUpdate = false;
             application->updateCheckRequested = true;
         }
+        if (mainComponent != nullptr)
+            mainComponent->startUpdateCheck();
     }
     else if (id == ids::about)
         showAboutBox();

@@ -7,6 +7,7 @@
 #include "platform/Notifier.h"
 #include "simulator/XkMixerCardChannel.h"
 #include "support/SimulatedLinks.h"
+#include "update/UpdateChecker.h"
 #include "window/MainAppWindow.h"
 #include "window/MainComponent.h"
 
@@ -67,6 +68,8 @@ protected:
         new MainAppWindow ("Tavo Remote", std::move (pendingLinks)); // registers itself with the application
         window = app.getMainWindow();
         main = window->getMainComponent();
+        // Whatever server the build names, window tests reach none unless a test gives its own.
+        main->getUpdateChecker().configure ({}, { main->getUpdateChecker().getPaths() });
         for (auto& d : simulated)
             d->getWireRecord().clear();
         return *window;
