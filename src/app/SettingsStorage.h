@@ -110,10 +110,4 @@ private:
 /** The largest settings file read: eight connection records and the pane state take a few KB. */
 constexpr juce::int64 maxSettingsFileBytes = 256 * 1024;
 
-/** The values of a properties document (root "PROPERTIES", one "VALUE" per key), as JUCE reads
-    them; false when the root is something else. */
-bool readPropertiesXml (const juce::XmlElement& root, juce::PropertySet& values);
-
-/** Writes the properties in JUCE's PropertiesFile XML layout. */
-void writePropertiesXml (const juce::StringPairArray& values, juce::OutputStream& out);
 } // namespace tavo
