@@ -21,8 +21,8 @@ struct UpdateConfig
 };
 
 /** The server and key this build was configured with (TAVO_UPDATE_HOST_BASE and
-    TAVO_UPDATE_PUBLIC_KEY), for the application of that name and version. */
-UpdateConfig configuredUpdateConfig (const juce::String& applicationName, const juce::String& applicationVersion);
+    TAVO_UPDATE_PUBLIC_KEY), for this build's project version. */
+UpdateConfig configuredUpdateConfig();
 
 /** Where the checker keeps its files. */
 struct UpdatePaths

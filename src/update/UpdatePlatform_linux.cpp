@@ -13,12 +13,11 @@
 
 namespace tavo
 {
-UpdateConfig configuredUpdateConfig (const juce::String& applicationName, const juce::String& applicationVersion)
+UpdateConfig configuredUpdateConfig()
 {
     UpdateConfig config;
     config.hostBase = juce::String (build::updateHostBase).trim().trimCharactersAtEnd ("/");
-    config.applicationName = applicationName;
-    config.applicationVersion = applicationVersion;
+    config.applicationVersion = build::projectVersion;
     config.operatingSystemName = juce::SystemStats::getOperatingSystemName();
 
     const juce::String keyText (build::updatePublicKey);

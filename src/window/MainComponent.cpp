@@ -113,9 +113,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
     setOpaque (true);
 
     updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
-    auto updateConfig = getApp() != nullptr ? tavo::configuredUpdateConfig (getApp()->getApplicationName(), getApp()->getApplicationVersion())
-                                            : tavo::configuredUpdateConfig ("Tavo Remote", "1.0.26");
-    updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, std::move (updateConfig),
+    updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, tavo::configuredUpdateConfig(),
                                                            tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }
 

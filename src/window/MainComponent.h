@@ -9,8 +9,8 @@ class MainAppWindow;
 class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
-namespace tavo { class UpdateChecker; class UpdateHost; }
 class TextButtonToolbarItem;
+namespace tavo { class UpdateChecker; class UpdateHost; }
 
 /** The content of the main window: the toolbar along the top and one device page per active
     device below it (with tabs when there are several), each either the routing page or the
