@@ -120,6 +120,10 @@ private:
             }
             else if (startsWith ("<?"))
             {
+                // Before the root only: inside an element, JUCE's parser loops for ever on a
+                // processing instruction followed by text.
+                if (rootStarted)
+                    return fail ("a processing instruction inside the document");
                 if (! skipPast ("?>", "a processing instruction"))
                     return false;
             }
@@ -160,6 +164,7 @@ private:
         }
 
         ++p; // '<'
+        rootStarted = true;
         if (! skipSpaceAndMarkup())
             return false;
 
@@ -277,6 +282,7 @@ private:
     const char* const end;
     const int maxDepth;
     int depth = 0;
+    bool rootStarted = false;
     juce::String problem;
 };
 
