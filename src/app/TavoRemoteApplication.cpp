@@ -4,6 +4,7 @@
 #include "app/SystemReport.h"
 #include "app/log/ProgramLog.h"
 #include "platform/Notifier.h"
+#include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"
 
 TavoRemoteApplication::TavoRemoteApplication() = default;
@@ -12,6 +13,10 @@ TavoRemoteApplication::~TavoRemoteApplication() = default;
 
 void TavoRemoteApplication::initialise (const juce::String&)
 {
+    // Logout and `kill` end the program as its window does, on the message thread.
+    quitSignals.reset();
+    quitSignals = std::make_unique<tavo::QuitSignals> ([this] { systemRequestedQuit(); });
+
     const auto welcome = welcomeText();
     auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
     setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
@@ -59,6 +64,7 @@ void TavoRemoteApplication::shutdown()
     mainWindow.reset();
 
     setProgramLog (nullptr);
+    quitSignals.reset();
 }
 
 juce::PropertiesFile::Options TavoRemoteApplication::getPropertiesFileOptions (const juce::String& name)

@@ -8,6 +8,7 @@
 
 class MainAppWindow;
 class SettingsStore;
+namespace tavo { class QuitSignals; }
 
 /** The application object: owns the main window and the settings store, and holds every value
     the settings file persists while the program runs. */
@@ -58,6 +59,8 @@ public:
     std::array<ConnectionRecord, maxConnectionRecords> connections;
 
 private:
+    std::unique_ptr<tavo::QuitSignals> quitSignals;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };
 

@@ -77,6 +77,8 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
 
     setOpaque (true);
 
+    // Counted from the timer's start, so that its first tick rescans when no device was found.
+    devices->restartTickCount();
     startTimer (16);
 }
 
@@ -113,26 +115,55 @@ void MainAppWindow::updateResizeLimits()
 
 void MainAppWindow::timerCallback()
 {
-    turnOpenGLOffIfTooOld();
+    // Detaching waits for the render thread to finish: that tick does nothing else, so that it
+    // never adds to a scan's wait.
+    if (turnOpenGLOffIfUnsuitable())
+        return;
     devices->timerTick();
 }
 
-void MainAppWindow::turnOpenGLOffIfTooOld()
+bool MainAppWindow::isSoftwareRenderer (const juce::String& renderer)
 {
-    if (glMajorVersion != 1)
-        return;
+    // Mesa's and other stacks' rasterisers that run on the CPU: every frame of the whole window
+    // would be drawn in software, at many times the cost of JUCE's own software painting.
+    for (const char* name : { "llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "swiftshader",
+                              "gdi generic", "microsoft basic render" })
+        if (renderer.containsIgnoreCase (name))
+            return true;
+    return false;
+}
+
+bool MainAppWindow::turnOpenGLOffIfUnsuitable()
+{
+    const bool tooOld = glMajorVersion == 1;
+    const bool software = softwareRenderer.exchange (false);
+    if (! tooOld && ! software)
+        return false;
 
     openGLContext.detach();
     openGLContext.setRenderer (nullptr);
     glMajorVersion = 0;
+    repaint();
+
+    if (software)
+    {
+        // The setting stays: a later start on a machine with a graphics driver uses OpenGL.
+        logLine ("OpenGL renderer [" + glRendererName + "] draws in software: the window is painted without OpenGL for this run.");
+        return true;
+    }
     if (application != nullptr)
         application->useOpenGL = false;
+    return true;
 }
 
 void MainAppWindow::newOpenGLContextCreated()
 {
-    const auto* version = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_VERSION));
+    using namespace juce::gl;
+    const auto* version = reinterpret_cast<const char*> (glGetString (GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
+    glRendererName = renderer != nullptr ? juce::String (renderer) : juce::String();
     glMajorVersion = version != nullptr ? juce::String (version).getIntValue() : 0;
+    softwareRenderer = isSoftwareRenderer (glRendererName); // read by the timer on the message thread
 }
 
 //==============================================================================

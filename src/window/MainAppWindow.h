@@ -56,6 +56,10 @@ public:
     void handleAdapterSettingsResult (int modalResult);
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
     int getGlMajorVersion() const noexcept { return glMajorVersion; }
+    bool isUsingOpenGL() const noexcept { return openGLContext.isAttached(); }
+
+    /** Whether an OpenGL renderer string names a rasteriser that runs on the CPU. */
+    static bool isSoftwareRenderer (const juce::String& renderer);
 
     /** Replaces the computer restart that follows the adapter settings dialog (tests). */
     void setSystemRestart (tavo::SystemRestart* restart) noexcept { systemRestart = restart; }
@@ -86,7 +90,9 @@ private:
     void renderOpenGL() override {}
     void openGLContextClosing() override {}
 
-    void turnOpenGLOffIfTooOld();
+    /** Detaches OpenGL when the renderer reported version 1 (for good: the setting is cleared)
+        or draws in software (for this run only). */
+    bool turnOpenGLOffIfUnsuitable();
     void showDialog (juce::Component& content, const juce::String& title, int& modalResult);
     void restoreDefaults();
     void showConnectionDialog();
@@ -99,6 +105,8 @@ private:
     std::unique_ptr<DeviceManager> devices;
     juce::OpenGLContext openGLContext;
     std::atomic<int> glMajorVersion { 0 };
+    std::atomic<bool> softwareRenderer { false };
+    juce::String glRendererName; // written before softwareRenderer is set
     juce::LookAndFeel_V4 lookAndFeel;
     TavoRemoteApplication* application = nullptr;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;

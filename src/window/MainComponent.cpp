@@ -399,10 +399,17 @@ void MainComponent::updateStatusImage (CMidiDevice* device)
 void MainComponent::updateSelectors (CMidiDevice& device)
 {
     const auto rateIndex = (juce::uint8) device.GetSampleRate();
-    if (rateSelector != nullptr && rateIndex != lastRateIndex)
+    if (rateSelector != nullptr)
     {
-        lastRateIndex = rateIndex;
-        rateSelector->setSelectedId (rateIndex + 1, juce::dontSendNotification);
+        // A choice the device did not take (refused by the USB driver, or the expansion card
+        // holds the clock) gives way to the rate the device runs at once the box is not resting.
+        const int shownId = rateIndex < 6 ? rateIndex + 1 : 0;
+        const bool showsAnotherRate = rateSelector->isEnabled() && rateSelector->getSelectedId() != shownId;
+        if (rateIndex != lastRateIndex || showsAnotherRate)
+        {
+            lastRateIndex = rateIndex;
+            rateSelector->setSelectedId (rateIndex + 1, juce::dontSendNotification);
+        }
     }
 
     if (clockSelector != nullptr)

@@ -251,10 +251,9 @@ void MainAppWindow::restoreDefaults()
         if (device == nullptr)
             continue;
         device->SendDeviceCommand (1);
-        device->WaitForResponse (0, 127);
-        device->WaitForResponse (256, 511);
-        device->WaitForResponse (512, 575);
-        device->WaitForResponse (1024, 2047);
+        constexpr tavo::RegisterBlock defaults[] = { tavo::fullStatusBlock, tavo::mixerBlocks[0], tavo::mixerBlocks[1],
+                                                     tavo::mixerBlocks[2] };
+        device->ReadBlocks (defaults);
     }
 }
 

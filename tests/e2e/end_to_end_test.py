@@ -4,7 +4,8 @@
 Checks through the simulator's record of the wire, the program log and the settings file:
 discovery, the log's welcome and discovery lines, staying connected while meters stream (the
 window repaints), a sample-rate change made with the mouse reaching the device, a silent device
-being dropped and found again, and a normal exit that says goodbye to the device and saves.
+being dropped and found again, and a normal exit on SIGTERM that says goodbye to the device and
+saves (SIGHUP with --two-devices).
 With --two-devices: a second converter, a Dante unit, found and served beside the first.
 Every process it starts is stopped, whatever happens."""
 
@@ -108,10 +109,12 @@ class Session:
         pos = dict(line.split("=") for line in geometry.split() if "=" in line)
         self.xdotool("mousemove", str(int(pos["X"]) + dx), str(int(pos["Y"]) + dy), "click", "1")
 
-    def exit_app(self, app, wires):
-        """SIGINT: exit code 0, and every device told goodbye (command 2, then reporting off)."""
+    def exit_app(self, app, wires, how=signal.SIGINT):
+        """A quit signal (SIGINT from a terminal, SIGTERM from `kill` or a service manager,
+        SIGHUP at logout): exit code 0, and every device told goodbye (command 2, then reporting
+        off)."""
         before = {w: len(self.wire_lines(w)) for w in wires}
-        app.send_signal(signal.SIGINT)
+        app.send_signal(how)
         code = app.wait(timeout=20)
         if code != 0:
             raise Failure("exit code %d" % code)
@@ -139,6 +142,12 @@ def single_device(s, args):
     if "Tavo Remote 1.0.26 Build date: " not in log:
         raise Failure("welcome text missing from the log")
     print("discovery: ok")
+
+    # Xvfb's OpenGL is Mesa's software rasteriser: the window paints without it for this run,
+    # and the setting (on by default) is kept for a start on real hardware.
+    wait_for("OpenGL to be left for software painting",
+             lambda: "draws in software: the window is painted without OpenGL for this run." in read(s.log), 15)
+    print("software OpenGL detached: ok")
 
     # 3: connected while meters stream, the window repainting
     time.sleep(3)
@@ -170,11 +179,11 @@ def single_device(s, args):
     wait_for("the device to be found again", lambda: read(s.log).count("Found nDevice") > found_before, 30)
     print("silence and rediscovery: ok")
 
-    # 6: a normal exit
+    # 6: a normal exit, asked for as `kill` asks
     time.sleep(1)
-    s.exit_app(app, [s.wire])
+    s.exit_app(app, [s.wire], signal.SIGTERM)
     s.expect_saved(['name="ValidConnections" val="16"', 'name="TCPIPAddress" val="127.0.0.1"',
-                    'name="Connection0_DeviceID" val="49"', 'name="WindowPosition"'])
+                    'name="Connection0_DeviceID" val="49"', 'name="WindowPosition"', 'name="UseOpenGL" val="1"'])
     print("exit: ok")
 
 
@@ -212,7 +221,7 @@ def two_devices(s, args):
                 raise
     print("tabs: ok")
 
-    s.exit_app(app, [s.wire, dante_wire])
+    s.exit_app(app, [s.wire, dante_wire], signal.SIGHUP)  # as at the end of a session
     s.expect_saved(['name="ValidConnections" val="24"', 'name="Connection0_DeviceID" val="49"',
                     'name="Connection1_DeviceID" val="49"'])
     print("exit: ok")

@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
 #include "platform/SystemRestart.h"
+#include "support/Gestures.h"
+#include "ui/dialogs/Connection.h"
 #include "window/CommandIds.h"
 #include "window/HardwareCommands.h"
 
@@ -233,6 +235,16 @@ TEST_F (WindowFixture, RestoreDefaultsSendsCommandOneAndReadsTheFourBlocksBackFr
 
     for (auto* d : { &first, &second })
         EXPECT_EQ (heard (*d), juce::StringArray ({ "command 1", "read 0..127", "read 256..511", "read 512..575", "read 1024..2047" }));
+
+    // A device that has fallen silent holds the window up for one wait, not four.
+    tavo::sim::FaultOptions silent;
+    silent.silent = true;
+    first.setFaults (silent);
+    first.getWireRecord().clear();
+    second.getWireRecord().clear();
+    invoke (*window, ids::restoreDefaults);
+    EXPECT_EQ (heard (first), juce::StringArray ({ "command 1", "read 0..127" }));
+    EXPECT_EQ (heard (second).size(), 5);
 }
 
 TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
@@ -298,4 +310,41 @@ TEST_F (WindowFixture, TheWindowKeepsTheLinkMaskAndTheConnectionRecordsInTheAppl
     EXPECT_EQ (app.connections[0].deviceId, 0x31);
     EXPECT_EQ (app.connections[0].xbayId, 0x13);
     EXPECT_EQ (app.connections[1].deviceId, 0xFF) << "untouched";
+}
+
+TEST_F (WindowFixture, TheConnectionDialogKeepsTheSavedAddressUnlessTheUserChangesIt)
+{
+    openWindow().setVisible (true);
+
+    struct Case
+    {
+        const char* what;
+        juce::uint8 mask;
+        std::function<void (Connection&)> gesture;
+        juce::uint8 maskAfter;
+        const char* addressAfter;
+    };
+    using tavo::test::clickWithMouse;
+    const Case cases[] = {
+        { "TCP/IP off, opened and closed", 0x0e, [] (Connection&) {}, 0x0e, "10.0.0.7" },
+        { "TCP/IP off, turned on", 0x0e, [] (Connection& c) { clickWithMouse (c.tcpipToggle); }, 0x1e, "10.0.0.7" },
+        { "TCP/IP on, turned off", 0x1e, [] (Connection& c) { clickWithMouse (c.tcpipToggle); }, 0x0e, "10.0.0.7" },
+        { "TCP/IP on, Local Subnet chosen", 0x1e, [] (Connection& c) { clickWithMouse (c.localSubnetToggle); }, 0x1e, "" },
+    };
+    for (const auto& c : cases)
+    {
+        app.validConnections = c.mask;
+        app.tcpipAddress = "10.0.0.7";
+        auto gesture = c.gesture;
+        auto shown = tavo::test::whenDialogShows ("Select Connection", [gesture] (juce::DialogWindow& dialog)
+        {
+            if (auto* content = dynamic_cast<Connection*> (dialog.getContentComponent()))
+                gesture (*content);
+            tavo::test::pressKey (dialog, juce::KeyPress (juce::KeyPress::escapeKey));
+        });
+        invoke (*window, ids::connection);
+        ASSERT_TRUE (*shown) << c.what;
+        EXPECT_EQ (app.validConnections, c.maskAfter) << c.what;
+        EXPECT_EQ (app.tcpipAddress, c.addressAfter) << c.what;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "devices/links/usb/FakeUsbDriver.h"
 #include "devices/protocol/RegisterMap.h"
+#include "support/Gestures.h"
+#include "support/LogCapture.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/toolbar/ToolbarImages.h"
@@ -355,4 +357,97 @@ TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSeconds
         clock.setStepPerReading (1);
     }
     EXPECT_EQ (usbDriver.state().currentRate, 96000u) << "the rate went to the USB driver";
+}
+
+TEST_F (WindowFixture, TheFirstTickOfTheWindowsTimerLooksForDevicesAgain)
+{
+    openWindow();
+    ASSERT_EQ (device (0), nullptr);
+
+    // A converter that answers only once the window is up is found by the timer's first tick,
+    // not two seconds later.
+    auto& simulatedDevice = makeDevice();
+    links->midiPorts = { &simulatedDevice };
+    tavo::test::settle (200);
+    EXPECT_NE (device (0), nullptr);
+    EXPECT_LT (window->getDeviceManager().getTickCount(), DeviceManager::rescanTicks);
+}
+
+TEST_F (WindowFixture, ARateTheDeviceDoesNotTakeGivesWayInTheSelectorToTheRateItRunsAt)
+{
+    struct Case
+    {
+        const char* what;
+        Identity identity;
+        bool rests;
+    };
+    Identity cardFixesClock;
+    cardFixesClock.xbayFixesClock = true;
+    const Case cases[] = { { "USB card without the driver library", identity (4, 7, 50), true },
+                           { "expansion card holding the clock", cardFixesClock, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        app.mainWindow.reset();
+        pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+        auto& simulatedDevice = makeDevice (c.identity);
+        pendingLinks->midiPorts = { &simulatedDevice };
+        openWindow().setVisible (true);
+        auto* rate = main->getRateSelector();
+        ASSERT_NE (rate, nullptr);
+        refreshNow();
+        const auto running = rate->getText();
+        ASSERT_TRUE (running.endsWith ("kHz"));
+
+        // The user steps to the next rate with the arrow key.
+        tavo::test::pressKey (*rate, juce::KeyPress (juce::KeyPress::downKey));
+        tavo::test::settle();
+        EXPECT_NE (rate->getText(), running) << "the box shows the choice at first";
+        EXPECT_EQ (rate->isEnabled(), ! c.rests);
+
+        clock.setStepPerReading (0);
+        clock.advance (2001);
+        refreshNow(); // ends the rest
+        refreshNow();
+        clock.setStepPerReading (1);
+        EXPECT_TRUE (rate->isEnabled());
+        EXPECT_EQ (rate->getText(), running) << "the device still runs at its rate";
+        EXPECT_TRUE (heardStarting (simulatedDevice, "write 3 = ").isEmpty());
+    }
+
+    // Said once in a run, not at every scan.
+    app.mainWindow.reset(); // closes the program log
+    LogCapture log;
+    const auto usbNote = "No USB audio driver library: the sample rate of a converter with the USB card is read from the device";
+    pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
+    pendingLinks->midiPorts = { &makeDevice (identity (4, 7, 50)) };
+    openWindow();
+    window->getDeviceManager().buildDeviceList();
+    ASSERT_NE (device (0), nullptr);
+    EXPECT_EQ (log.text().indexOf (usbNote), log.text().lastIndexOf (usbNote));
+    EXPECT_TRUE (log.contains (usbNote));
+}
+
+TEST (OpenGLRenderer, OnlyRasterisersThatRunOnTheProcessorCountAsSoftware)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "softpipe", true },
+        { "Software Rasterizer", true },
+        { "Mesa X11 swrast", true },
+        { "GDI Generic", true },
+        { "Microsoft Basic Render Driver", true },
+        { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false }, // LLVM, yet a GPU
+        { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+        { "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
+        { "virgl (NVIDIA GeForce RTX 3060)", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainAppWindow::isSoftwareRenderer (c.renderer), c.software) << c.renderer;
 }

@@ -71,8 +71,20 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
                                           index, (unsigned long) record.deviceId, (unsigned long) record.xbayId));
     }
 
+    noteUsbRateWithoutDriver (device);
     device.SetRegister (27, reportingModeFor (device, host.isShowingAnalyserPage()));
     device.SetChangeCallback (0x80, 0x280, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
+}
+
+void DeviceManager::noteUsbRateWithoutDriver (CMidiDevice& device)
+{
+    if (usbDriverNoteLogged || ! device.HasUsbCard())
+        return;
+    const auto* usb = device.GetUsbDriver();
+    if (usb != nullptr && usb->FoundLibrary())
+        return;
+    logLine ("No USB audio driver library: the sample rate of a converter with the USB card is read from the device and cannot be set here.");
+    usbDriverNoteLogged = true;
 }
 
 void DeviceManager::timerTick()

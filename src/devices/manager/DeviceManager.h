@@ -37,6 +37,9 @@ public:
     CMidiConnections* getConnections() const noexcept { return connections.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
+    /** Counts ticks from 0 again: the next tick is the first, which rescans while no device is active. */
+    void restartTickCount() noexcept { tickCount = 0; }
+
     /** The change callback installed in every active device (registers 128 and 640). */
     static void onDeviceRegistersChanged (void* context, void* unused);
 
@@ -48,6 +51,8 @@ public:
 private:
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
+    /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
+    void noteUsbRateWithoutDriver (CMidiDevice& device);
 
     LinkFactory& links;
     DeviceManagerHost& host;
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<CMidiConnections> connections;
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
+    bool usbDriverNoteLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

@@ -38,14 +38,14 @@ bool CMidiDevice::Open (CMidiInterface* newLink, uint16_t index)
 
     image[REG_HOST_MODE] = tavo::hostModeDetached;
     WriteRegister (REG_HOST_MODE, tavo::hostModeDetached);
-    WaitForResponse (tavo::statusBlock.first, tavo::statusBlock.last);
+    const bool answering = WaitForResponse (tavo::statusBlock.first, tavo::statusBlock.last);
 
     if (SupportsLongAddressing())
     {
         SetLongAddressing (true);
         SetLastReceiveTime (tavo::millisecondCounter());
-        for (auto block : tavo::mixerBlocks)
-            WaitForResponse (block.first, block.last);
+        if (answering)
+            ReadBlocks (tavo::mixerBlocks);
     }
 
     if (image[REG_XBAY_KIND] == tavo::xbayUsb)

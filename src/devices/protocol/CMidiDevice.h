@@ -2,6 +2,7 @@
 
 #include "devices/links/usb/CXCUSB.h"
 #include "devices/protocol/CSysExRegisters.h"
+#include "devices/protocol/RegisterMap.h"
 
 #include <memory>
 
@@ -22,6 +23,18 @@ public:
         status block and (with long addressing) the mixer blocks; opens the USB driver for a
         device with the USB card. False, detached, when the identity read gets no answer. */
     bool Open (CMidiInterface* link, uint16_t index);
+
+    /** Reads the blocks in order and stops at the first that goes unanswered: a device that has
+        fallen silent costs one wait, not one per block (the rest keep their image bytes). False
+        when a block went unanswered. */
+    template <size_t n>
+    bool ReadBlocks (const tavo::RegisterBlock (&blocks)[n])
+    {
+        for (const auto& block : blocks)
+            if (! WaitForResponse (block.first, block.last))
+                return false;
+        return true;
+    }
 
     /** Asks a USB-card Tavo or Zenith(n) for its identity block every 3 seconds. */
     bool Poll (bool gotMessage) override;

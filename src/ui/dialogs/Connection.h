@@ -12,7 +12,7 @@ class Connection : public juce::Component,
 public:
     Connection (juce::uint8& validConnections, juce::String& tcpipAddress);
 
-    /** Stores what the address field shows, whatever was last pressed. */
+    /** Stores what the address field shows, whatever was last pressed, while TCP/IP is on. */
     ~Connection() override;
 
     void paint (juce::Graphics&) override {}
@@ -29,7 +29,13 @@ private:
     void textEditorFocusLost (juce::TextEditor&) override { storeAddress(); }
     void buttonClicked (juce::Button* button) override;
 
-    void storeAddress() { address = addressEditor.getText(); }
+    /** The field is the address only while TCP/IP is on; otherwise it is empty for show and the
+        stored address is kept for when TCP/IP is turned on again. */
+    void storeAddress()
+    {
+        if (tcpipToggle.getToggleState())
+            address = addressEditor.getText();
+    }
     void setAddressEnabled (bool enabled);
     void setBit (juce::uint8 bit, bool on);
 

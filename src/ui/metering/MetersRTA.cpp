@@ -82,10 +82,14 @@ MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
         b->addListener (this);
         addAndMakeVisible (b);
     }
-    autoButton.setRadioGroupId (1);
-    manualButton.setRadioGroupId (1);
+    // Peak hold and fall speed are radio choices: a click turns the button on and its group
+    // turns the others off.
+    for (auto* b : { &autoButton, &manualButton })
+        b->setRadioGroupId (1);
     for (auto* b : { &slowButton, &mediumButton, &fastButton })
         b->setRadioGroupId (2);
+    for (auto* b : { &autoButton, &manualButton, &slowButton, &mediumButton, &fastButton })
+        b->setClickingTogglesState (true);
 
     plusButton.setImages (false, true, true, image (BinaryData::RTAPlus3_png, BinaryData::RTAPlus3_pngSize), 1.0f, {},
                           image (BinaryData::RTAPlus3_png, BinaryData::RTAPlus3_pngSize), 1.0f, {},
@@ -176,7 +180,10 @@ void MetersRTA::resized()
 
 void MetersRTA::setScale (int newScale)
 {
-    scale = newScale;
+    // Only the steps the scale buttons reach: a stored value out of range would take the band
+    // levels past 32 bits.
+    const int limited = juce::jlimit (minScale, maxScale, newScale);
+    scale = (limited + scaleStep / 2) / scaleStep * scaleStep;
     scaleGain = std::pow (10.0f, (float) scale / 20.0f);
     const auto tip = juce::String::formatted ("%ddB", scale);
     plusButton.setTooltip (tip);
@@ -271,13 +278,16 @@ void MetersRTA::buttonClicked (juce::Button* button)
         options.useNativeTitleBar = false;
         options.resizable = false;
        #if JUCE_MODAL_LOOPS_PERMITTED
-        chooseSource (options.runModal());
+        const int chosen = options.runModal();
+        // Closed without a choice (Escape, the close button): the source stays as it is.
+        if (popup.hasChoice())
+            chooseSource (chosen);
        #endif
     }
     else if (button == &plusButton || button == &minusButton)
     {
         const bool up = button == &plusButton;
-        setScale ((up && scale < 30) ? scale + 3 : (! up && scale > 0) ? scale - 3 : scale);
+        setScale ((up && scale < maxScale) ? scale + scaleStep : (! up && scale > minScale) ? scale - scaleStep : scale);
     }
     else if (button == &resetButton)
     {

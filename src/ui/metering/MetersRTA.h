@@ -47,6 +47,7 @@ public:
     static constexpr int pageWidth = 1024;
     static constexpr int pageHeight = 718;
     static constexpr int numBands = 30;
+    static constexpr int minScale = 0, maxScale = 30, scaleStep = 3;
 
     std::array<RTAMeter, numBands> leftBands, rightBands;
     juce::TextButton sourceButton, resetButton, autoButton, manualButton, slowButton, mediumButton, fastButton;

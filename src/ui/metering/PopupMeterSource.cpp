@@ -60,6 +60,7 @@ void PopupMeterSource::buttonClicked (juce::Button* button)
     for (int i = 0; i < 16; ++i)
         if (button == &buttons[i])
             selectedIndex = i;
+    chosen = true;
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState (selectedIndex);
 }

@@ -17,6 +17,9 @@ public:
 
     int getSelectedIndex() const noexcept { return selectedIndex; }
 
+    /** Whether a port button was clicked: a dialog closed without one is a cancel. */
+    bool hasChoice() const noexcept { return chosen; }
+
     juce::TextButton buttons[16];
     juce::GroupComponent adatInGroup, adatOutGroup;
 
@@ -25,4 +28,5 @@ private:
 
     MeterSelector* selector;
     int selectedIndex = 2;
+    bool chosen = false;
 };

@@ -122,6 +122,24 @@ TEST (CMidiDevice, OpenFailsAndStaysDetachedWhenTheIdentityGoesUnanswered)
     EXPECT_EQ (rig.heard(), "read 1..31");
 }
 
+TEST (CMidiDevice, ADeviceThatFallsSilentAfterItsIdentityCostsOneWaitNotOnePerBlock)
+{
+    Rig rig (withIdentity (49, 4, 7));
+    int answersLeft = 1; // the identity
+    rig.sim.setOutput ([&] (const uint8_t* bytes, int length)
+    {
+        if (answersLeft-- > 0)
+            rig.link.deliver (0, bytes, length);
+    });
+
+    CMidiDevice device;
+    const auto start = rig.clock.now();
+    EXPECT_TRUE (device.Open (&rig.link, 0)) << "the identity came";
+    EXPECT_EQ (rig.heard(), "read 1..31; write 27 = 0; read 32..127");
+    EXPECT_TRUE (device.GetLongAddressing());
+    EXPECT_LE (rig.clock.now() - start, 600u) << "one 500 ms wait";
+}
+
 TEST (CMidiDevice, ASerialOf255IsNoSerial)
 {
     Rig rig (withIdentity (49, 4, 7));

@@ -1,6 +1,8 @@
 #include "devices/protocol/RegisterMap.h"
-#include "support/PageFixture.h"
+#include "support/Gestures.h"
 #include "support/HeardOnTheWire.h"
+#include "support/PageFixture.h"
+#include "ui/metering/PopupMeterSource.h"
 
 using simlinks::heardStarting;
 using AnalyserPage = tavo::test::PageFixture;
@@ -88,4 +90,109 @@ TEST_F (AnalyserPage, OutputsShowTheVolumesAndHidePhonesWithoutThem)
     EXPECT_TRUE (monitor.mute.getToggleState());
     EXPECT_EQ (heardStarting (sim, "write 544 = ").size(), 2) << "bit 4, then bit 5";
     EXPECT_EQ (device (0)->GetRegister (REG_OUT_MUTE) & 0x30, 0x30);
+}
+
+namespace
+{
+/** The analyser page as a window of its own on the desktop, so that clicks reach it the way
+    the system delivers them. */
+MetersRTA& onScreen (MetersRTA& page)
+{
+    page.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    page.setVisible (true);
+    return page;
+}
+} // namespace
+
+TEST_F (AnalyserPage, PeakHoldAndFallSpeedButtonsTakeAMouseClick)
+{
+    RTAMeter::autoReset = true;
+    RTAMeter::decayRate = 2;
+    addDevice();
+    auto& rta = onScreen (analyserPage());
+
+    struct Case
+    {
+        juce::TextButton& button;
+        juce::TextButton& turnedOff;
+        bool autoReset;
+        int decayRate;
+    };
+    const Case cases[] = { { rta.manualButton, rta.autoButton, false, 2 },
+                           { rta.fastButton, rta.mediumButton, false, 3 },
+                           { rta.slowButton, rta.fastButton, false, 1 },
+                           { rta.autoButton, rta.manualButton, true, 1 },
+                           { rta.autoButton, rta.manualButton, true, 1 }, // a click on the one on keeps it on
+                           { rta.mediumButton, rta.slowButton, true, 2 } };
+    for (const auto& c : cases)
+    {
+        tavo::test::clickWithMouse (c.button);
+        const auto where = "after a click on \"" + c.button.getButtonText() + "\"";
+        EXPECT_TRUE (c.button.getToggleState()) << where;
+        EXPECT_FALSE (c.turnedOff.getToggleState()) << where;
+        EXPECT_EQ (RTAMeter::autoReset, c.autoReset) << where;
+        EXPECT_EQ (RTAMeter::decayRate, c.decayRate) << where;
+    }
+}
+
+TEST_F (AnalyserPage, SourceDialogClosedWithEscapeKeepsTheSourceAndAClickOnLineInChoosesIt)
+{
+    auto& sim = addDevice();
+    auto& rta = onScreen (analyserPage());
+    set (REG_RTA_SOURCE, 0x04); // Monitor Out
+    rta.timerCallback();
+    sim.getWireRecord().clear();
+
+    // The dialog runs its modal loop inside the click; the user answers it from there.
+    using tavo::test::whenDialogShows;
+    auto shown = whenDialogShows ("RTA Meter Source", [] (juce::DialogWindow& dialog)
+                                  { EXPECT_TRUE (tavo::test::pressKey (dialog, juce::KeyPress (juce::KeyPress::escapeKey))); });
+    tavo::test::clickWithMouse (rta.sourceButton);
+    ASSERT_TRUE (*shown);
+    EXPECT_EQ (tavo::test::findDialog ("RTA Meter Source"), nullptr);
+    EXPECT_EQ (rta.sourceButton.getButtonText(), "Monitor Out");
+    EXPECT_EQ (rta.getSelectedSource(), 3);
+    EXPECT_TRUE (heardStarting (sim, "write 21 = ").isEmpty()) << "a cancel sends nothing";
+
+    // Line In is port 0, the value a closed dialog returns: a click on it is still a choice.
+    shown = whenDialogShows ("RTA Meter Source", [] (juce::DialogWindow& dialog)
+                             {
+                                 if (auto* popup = dynamic_cast<PopupMeterSource*> (dialog.getContentComponent()))
+                                     tavo::test::clickWithMouse (popup->buttons[0]);
+                             });
+    tavo::test::clickWithMouse (rta.sourceButton);
+    ASSERT_TRUE (*shown);
+    EXPECT_EQ (rta.sourceButton.getButtonText(), "Line In");
+    EXPECT_EQ (heardStarting (sim, "write 21 = "), juce::StringArray ("write 21 = 32"));
+}
+
+TEST_F (AnalyserPage, ScaleFromTheSettingsIsKeptToTheStepsTheButtonsReach)
+{
+    addDevice();
+    auto& rta = analyserPage();
+
+    struct Case
+    {
+        const char* stored;
+        int scale;
+    };
+    const Case cases[] = { { "2147483647", 30 }, { "99999999999", 30 }, { "31", 30 }, { "-2147483648", 0 },
+                           { "-3", 0 }, { "7", 6 }, { "8", 9 }, { "27", 27 }, { "junk", 0 } };
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        settings.setValue ("RTAScale", c.stored);
+        rta.restoreSettings (settings);
+        EXPECT_EQ (rta.getScale(), c.scale) << "stored " << c.stored;
+        EXPECT_EQ (rta.plusButton.getTooltip(), juce::String (c.scale) + "dB") << "stored " << c.stored;
+    }
+
+    // At the top of the range a full-scale band still lights the whole bar.
+    set (REG_METERS_B, 0xFF);
+    set (REG_METERS_B + 1, 0xFF);
+    juce::PropertySet settings;
+    settings.setValue ("RTAScale", "2147483647");
+    rta.restoreSettings (settings);
+    rta.timerCallback();
+    EXPECT_EQ (rta.leftBands[0].getLevelRow(), 0);
 }

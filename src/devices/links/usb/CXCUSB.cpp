@@ -57,7 +57,8 @@ bool CXCUSB::Open (int index)
     // A second Open starts from scratch rather than leaking the first device.
     release();
 
-    if (! loadLibrary())
+    libraryFound = loadLibrary();
+    if (! libraryFound)
         return false;
 
     if (! resolveEntryPoints() || entry<CheckApiVersionFn> (epCheckApiVersion) (apiVersionMajor, apiVersionMinor) == 0)

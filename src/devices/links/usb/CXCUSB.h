@@ -26,6 +26,9 @@ public:
 
     bool HasOpenDevice() const { return handle != nullptr; }
 
+    /** Whether the last Open found the library in one of its places. */
+    bool FoundLibrary() const { return libraryFound; }
+
     /** The index Open opened, -1 before. */
     int GetDeviceIndex() const { return deviceIndex; }
 
@@ -45,6 +48,7 @@ private:
     Fn entry (TusbAudio::EntryPoint which) const { return reinterpret_cast<Fn> (entryPoints[which]); }
 
     int deviceIndex = -1;
+    bool libraryFound = false;
     std::unique_ptr<juce::DynamicLibrary> library;
     TusbAudio::Handle handle = nullptr;
     void* entryPoints[TusbAudio::numEntryPoints] {};

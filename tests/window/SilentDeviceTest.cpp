@@ -1,0 +1,61 @@
+#include "app/TavoRemoteApplication.h"
+#include "devices/manager/CMidiConnections.h"
+#include "simulator/TcpRedirectorRole.h"
+#include "support/LogCapture.h"
+#include "window/MainAppWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Notes the longest time the message thread gave it no turn: a 5 ms timer whose late calls
+    measure how long something else held the thread. */
+struct BlockProbe : private juce::Timer
+{
+    BlockProbe() { startTimer (intervalMs); }
+    ~BlockProbe() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last > 0.0)
+            longest = juce::jmax (longest, now - last - intervalMs);
+        last = now;
+    }
+
+    static constexpr int intervalMs = 5;
+    double last = 0.0, longest = 0.0;
+};
+} // namespace
+
+// The application's own TCP/IP link to a redirector on loopback that connects back but never
+// answers: every scan finds the connection and waits for the device in vain.
+TEST (SilentDevice, ScansForItNeverHoldTheMessageThreadLongerThanOneWaitForAnAnswer)
+{
+    tavo::sim::SimulatedDevice::Options options;
+    options.faults.silent = true;
+    tavo::sim::SimulatedDevice device (options);
+    tavo::sim::TcpRedirectorRole redirector (device, {});
+    ASSERT_TRUE (redirector.start());
+
+    LogCapture log;
+    TavoRemoteApplication app;
+    app.useOpenGL = false;
+    app.validConnections = CMidiConnections::tcpipBit;
+    app.tcpipAddress = "127.0.0.1";
+    new MainAppWindow ("Tavo Remote"); // the system's links; registers itself with the application
+
+    // Long enough for the timer's first scan and two more, 2 s apart.
+    BlockProbe probe;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+    const double longest = probe.longest;
+    app.mainWindow.reset();
+
+    EXPECT_GE (redirector.getConnectionCount(), 3) << "each scan reached the device";
+    EXPECT_TRUE (app.getMainWindow() == nullptr);
+    std::cout << "longest block of the message thread: " << juce::roundToInt (longest) << " ms" << std::endl;
+    RecordProperty ("longest_block_ms", juce::roundToInt (longest));
+    // One wait for an answer is 500 ms; the rest allows for a loaded machine. Two waits in one
+    // tick would be 1000 ms.
+    EXPECT_LE (longest, 500.0 + 250.0);
+}
