@@ -10,6 +10,7 @@ packages=(
     libpng-dev libjpeg-dev libsodium-dev libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps imagemagick
+    dpkg-dev file lintian desktop-file-utils appstream strace
 )
 
 missing=()

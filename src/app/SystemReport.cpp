@@ -1,5 +1,7 @@
 #include "app/SystemReport.h"
 
+#include "app/Version.h"
+#include "platform/ExecutableFile.h"
 #include "platform/OperatingSystemBuild.h"
 
 juce::String formatBuildDate (juce::StringRef compilerDate)
@@ -16,7 +18,7 @@ juce::String buildDateText()
 
 juce::String welcomeText()
 {
-    return juce::String ("Tavo Remote") + " " + "1.0.26" + " Build date: " + buildDateText();
+    return juce::String ("Tavo Remote") + " " + tavo::applicationVersion + " Build date: " + buildDateText();
 }
 
 juce::String systemReport()
@@ -29,6 +31,6 @@ juce::String systemReport()
          + "\nCPU speed: " + juce::String (SystemStats::getCpuSpeedInMegahertz()) + "MHz"
          + "\nMemory size: " + juce::String (SystemStats::getMemorySizeInMegabytes()) + "MB"
          + "\nCurrent executable file: "
-         + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
+         + tavo::getExecutableFile().getFullPathName()
          + "\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ConnectionRecord.h"
+#include "app/Version.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,7 @@ public:
     ~TavoRemoteApplication() override;
 
     const juce::String getApplicationName() override { return "Tavo Remote"; }
-    const juce::String getApplicationVersion() override { return "1.0.26"; }
+    const juce::String getApplicationVersion() override { return tavo::applicationVersion; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

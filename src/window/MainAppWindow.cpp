@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
+#include "app/Version.h"
 #include "app/log/ProgramLog.h"
 #include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
@@ -262,7 +263,7 @@ void MainAppWindow::saveScene (const juce::File& file)
     logLine ("Save scene " + file.getFullPathName());
     if (mainComponent == nullptr)
         return;
-    const auto version = application != nullptr ? application->getApplicationVersion() : juce::String ("1.0.26");
+    const auto version = application != nullptr ? application->getApplicationVersion() : juce::String (tavo::applicationVersion);
     const auto document = scenes::documentBytes (mainComponent->createScene (version));
 
     // Replaced whole or not at all: a full disk leaves the previous scene, and says so.

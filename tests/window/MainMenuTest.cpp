@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/SystemReport.h"
+#include "app/Version.h"
 #include "window/HardwareCommands.h"
 
 namespace
@@ -131,7 +132,7 @@ TEST_F (WindowFixture, AboutBoxFactsComeFromTheApplicationAndTheDeviceList)
 
     const auto facts = window->gatherSupportFacts();
     EXPECT_EQ (facts.applicationName, "Tavo Remote");
-    EXPECT_EQ (facts.applicationVersion, "1.0.26");
+    EXPECT_EQ (facts.applicationVersion, tavo::applicationVersion);
     EXPECT_EQ (facts.buildDate, buildDateText());
     EXPECT_EQ (facts.computerDescription, systemReport());
     EXPECT_EQ (facts.devices, window->getActiveDevices());

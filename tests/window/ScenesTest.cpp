@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
 #include "support/ForkedChild.h"
 #include "support/HeardOnTheWire.h"
@@ -52,7 +53,7 @@ TEST_F (Scenes, aSavedFileCarriesTheVersionAndThePagesAndBringsThemBack)
     const auto root = juce::parseXML (text);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "Scene");
-    EXPECT_EQ (root->getStringAttribute ("Version"), "1.0.26");
+    EXPECT_EQ (root->getStringAttribute ("Version"), tavo::applicationVersion);
     EXPECT_EQ (root->getChildByName ("ShowAdapter")->getIntAttribute ("Value"), 0);
     EXPECT_EQ (root->getChildByName ("Tavo")->getIntAttribute ("Connection"), 0);
 

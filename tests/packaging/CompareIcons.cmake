@@ -1,0 +1,18 @@
+# Draws the application icon into WORK with IMAGEGEN and compares every file with COMMITTED.
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND "${IMAGEGEN}" --icons "${WORK}" RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "tavo-imagegen --icons failed: ${result}")
+endif()
+file(GLOB_RECURSE drawn RELATIVE "${WORK}" "${WORK}/*")
+file(GLOB_RECURSE committed RELATIVE "${COMMITTED}" "${COMMITTED}/*")
+if(NOT drawn STREQUAL committed)
+    message(FATAL_ERROR "the tool draws [${drawn}], the repository holds [${committed}]")
+endif()
+foreach(name IN LISTS drawn)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${name}" "${COMMITTED}/${name}"
+                    RESULT_VARIABLE different)
+    if(different)
+        message(FATAL_ERROR "${name} differs from what tavo-imagegen --icons draws: run it again and commit")
+    endif()
+endforeach()
