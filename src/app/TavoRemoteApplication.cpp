@@ -4,6 +4,7 @@
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/log/ProgramLog.h"
+#include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"
 
@@ -39,6 +40,20 @@ void TavoRemoteApplication::initialise (const juce::String&)
         mainWindow->setVisible (true);
         mainWindow->setAlwaysOnTop (alwaysOnTop);
     }
+}
+
+void TavoRemoteApplication::systemRequestedQuit()
+{
+    saveSettingsForQuit();
+    quit();
+}
+
+void TavoRemoteApplication::saveSettingsForQuit()
+{
+    // A full disk or a read-only folder is found out here, while the user can still be told
+    // that the connection records are not saved; shutdown writes again if anything changed.
+    if (settingsStore != nullptr && ! settingsStore->saveNow())
+        tavo::notifyUserAndWait ("Settings Not Saved", tavo::settingsNotSavedMessage (settingsStore->getWriteFailure()));
 }
 
 void TavoRemoteApplication::shutdown()

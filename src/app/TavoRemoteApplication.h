@@ -26,7 +26,12 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+    /** saveSettingsForQuit, then quits. */
+    void systemRequestedQuit() override;
+
+    /** Saves the settings while a message box can still say they could not be written: once the
+        quit message is posted no modal box can run. */
+    void saveSettingsForQuit();
 
     virtual juce::PropertiesFile::Options getPropertiesFileOptions (const juce::String& name);
 

@@ -21,6 +21,18 @@ void notifyUser (const juce::String& title, const juce::String& text)
     std::cerr << title << ": " << text << std::endl;
 }
 
+void notifyUserAndWait (const juce::String& title, const juce::String& text)
+{
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    if (installedNotifier.load (std::memory_order_acquire) == nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, text);
+        return;
+    }
+   #endif
+    notifyUser (title, text);
+}
+
 void setNotifier (Notifier* notifier) noexcept
 {
     installedNotifier.store (notifier, std::memory_order_release);

@@ -17,6 +17,11 @@ public:
     the message is written to standard error. The application installs tavo::AlertNotifier. */
 void notifyUser (const juce::String& title, const juce::String& text);
 
+/** Raises a message box and returns when the user has closed it: for what must be read before
+    the program goes on, such as settings that could not be saved as it quits. An installed
+    notifier takes the message as notifyUser's do, so tests never wait. */
+void notifyUserAndWait (const juce::String& title, const juce::String& text);
+
 /** Installs a notifier for the whole process; nullptr restores the default. */
 void setNotifier (Notifier* notifier) noexcept;
 

@@ -3,6 +3,9 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterMap.h"
+#include "files/StrictNumbers.h"
+
+#include <limits>
 
 namespace scenes
 {
@@ -56,6 +59,12 @@ void writeBit (CMidiDevice& d, int address, int b, bool on)
 }
 
 juce::String flag (bool on) { return on ? "1" : "0"; }
+
+// A "Volume" in tenths of a dB: 0 dB when absent, nothing when it is not a number.
+std::optional<int> volumeOf (const juce::XmlElement& e, int maxTenths)
+{
+    return tavo::readIntAttribute (e, "Volume", tavo::levelOffTenths, maxTenths, 0);
+}
 } // namespace
 
 void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
@@ -84,9 +93,11 @@ void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
 void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
 {
     if (auto* e = pane.getChildByName ("MONITOR_ANALOG"))
-        d.SetRegister (REG_MONITOR_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetRegister (REG_MONITOR_LEVEL, tavo::analogLevelCode (*v));
     if (auto* e = pane.getChildByName ("PHONES_ANALOG"))
-        d.SetRegister (REG_PHONES_LEVEL, tavo::analogLevelCode (e->getIntAttribute ("Volume", 0)));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetRegister (REG_PHONES_LEVEL, tavo::analogLevelCode (*v));
 
     for (const auto& out : outputs)
     {
@@ -94,25 +105,29 @@ void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
         if (e == nullptr)
             continue;
         const int c = out.channel;
-        d.SetRegister (outputVolume (c), tavo::outputVolumeCode (e->getIntAttribute ("Volume", 0)));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetRegister (outputVolume (c), tavo::outputVolumeCode (*v));
         writeBit (d, outputDim (c), c, e->getBoolAttribute ("Dim", false));
         writeBit (d, outputMute (c), c, e->getBoolAttribute ("Mute", false));
 
         for (const auto& in : inputs)
             if (auto* i = e->getChildByName (in.name))
             {
-                d.SetRegister (mixGain (c, in.channel), tavo::mixGainCode (i->getIntAttribute ("Volume", 0)));
+                if (const auto v = volumeOf (*i, tavo::mixGainMaxTenths))
+                    d.SetRegister (mixGain (c, in.channel), tavo::mixGainCode (*v));
                 writeBit (d, mixMute (c, in.channel), in.channel, i->getBoolAttribute ("Mute", false));
             }
     }
 }
 
-juce::uint32 linkMaskOf (const juce::XmlElement* pane)
+juce::uint32 linkMaskOf (const juce::XmlElement* pane, juce::uint32 current)
 {
     auto* link = pane != nullptr ? pane->getChildByName ("Link") : nullptr;
     if (link == nullptr)
         return 0xFFFFFFFF;
-    return (juce::uint32) link->getIntAttribute ("Value", 0);
+    // Written as a signed 32-bit number: -1 is every pair linked.
+    const auto value = tavo::readIntAttribute (*link, "Value", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
+    return value ? (juce::uint32) *value : current;
 }
 
 int outputChannel (const juce::String& name)
