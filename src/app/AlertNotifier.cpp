@@ -21,4 +21,16 @@ void AlertNotifier::showMessage (const juce::String& title, const juce::String& 
         juce::MessageManager::callAsync ([title, text]
                                          { showAlert (title, text); });
 }
+
+void AlertNotifier::showMessageAndWait (const juce::String& title, const juce::String& text)
+{
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, text);
+        return;
+    }
+   #endif
+    showMessage (title, text);
+}
 } // namespace tavo

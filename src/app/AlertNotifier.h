@@ -10,5 +10,8 @@ class AlertNotifier : public Notifier
 {
 public:
     void showMessage (const juce::String& title, const juce::String& text) override;
+
+    /** A modal box on the message thread; from any other thread it is shown as showMessage's are. */
+    void showMessageAndWait (const juce::String& title, const juce::String& text) override;
 };
 } // namespace tavo

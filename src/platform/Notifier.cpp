@@ -23,14 +23,10 @@ void notifyUser (const juce::String& title, const juce::String& text)
 
 void notifyUserAndWait (const juce::String& title, const juce::String& text)
 {
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    if (installedNotifier.load (std::memory_order_acquire) == nullptr && juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, text);
-        return;
-    }
-   #endif
-    notifyUser (title, text);
+    if (auto* notifier = installedNotifier.load (std::memory_order_acquire))
+        notifier->showMessageAndWait (title, text);
+    else
+        notifyUser (title, text);
 }
 
 void setNotifier (Notifier* notifier) noexcept

@@ -51,7 +51,7 @@ void giveState (tavo::sim::SimulatedDevice& d, int seed)
 {
     d.setRegister (REG_TRIM, (uint8_t) (0x30 + seed % 8));
     d.setRegister (REG_MONITOR_LEVEL, (uint8_t) (150 + seed));
-    d.setRegister (REG_DIGITAL_IO, (uint8_t) (seed & 0x0F));
+    d.setRegister (REG_DIGITAL_IO, (uint8_t) ((seed & 0x0C) | (seed % 3))); // a digital input that exists
     d.setRegister (tavo::outputVolumeAddress (6), (uint8_t) (30 + seed));
     d.setRegister (REG_OUT_MUTE, (uint8_t) (0x11 * (seed % 3)));
     d.setRegister (REG_OUT_DIM + 1, (uint8_t) seed);
