@@ -18,7 +18,7 @@ LAYERS = [
     (6, ["ui/controls"]),
     (7, ["ui", "ui/adapter", "ui/metering", "ui/toolbar", "ui/dialogs"]),
     (8, ["ui/routing"]),
-    (9, ["app", "window"]),              # the application shell, one library
+    (9, ["app", "window", "cli"]),       # the programs: the application shell and tavoctl
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

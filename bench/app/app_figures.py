@@ -4,7 +4,9 @@ loopback, streaming meters at 30 blocks per second, on the routing page.
 
 Reports the time from start until the device has been found and its page is being refreshed,
 the application's CPU use over a measuring window (share of one core) and its resident memory.
-Run by hand:  python3 bench/app/app_figures.py --build build [--seconds 30] [--no-opengl] [--sim-rate N]"""
+Run by hand:  python3 bench/app/app_figures.py --build build [--seconds 30] [--no-opengl] [--sim-rate N]
+With --before-app PATH another build of the application (before a change) is measured in the
+same run, alternating with this build's, so both see the same machine load."""
 
 import argparse
 import os
@@ -37,17 +39,8 @@ def resident_mb(pid):
     return 0.0
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default="build")
-    parser.add_argument("--seconds", type=float, default=30.0)
-    parser.add_argument("--no-opengl", action="store_true", help="paint in software (UseOpenGL 0)")
-    parser.add_argument("--sim-rate", type=int, default=30,
-                        help="meter blocks per second from the simulator (1 shows the cost of everything but meters)")
-    args = parser.parse_args()
-
-    app = os.path.join(args.build, "src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote")
-    sim = os.path.join(args.build, "simulator/tavo-sim")
+def measure(app, sim, args):
+    """One run of the application against the simulator: (seconds until found, CPU %, MB) or None."""
     home = tempfile.mkdtemp(prefix="tavo-figures-")
     vark = os.path.join(home, "config", "Vark")
     os.makedirs(vark)
@@ -78,16 +71,12 @@ def main():
                 break
             time.sleep(0.01)
         if found is None:
-            print("the device was not found within 30 s")
-            return 1
+            return None
         time.sleep(2)  # let start-up work settle before measuring
         cpu0, t0 = cpu_seconds(proc.pid), time.monotonic()
         time.sleep(args.seconds)
         cpu1, t1 = cpu_seconds(proc.pid), time.monotonic()
-        print("device shown after start: %.2f s" % found)
-        print("CPU over %.0f s: %.1f %% of one core" % (t1 - t0, 100.0 * (cpu1 - cpu0) / (t1 - t0)))
-        print("resident memory: %.0f MB" % resident_mb(proc.pid))
-        return 0
+        return found, 100.0 * (cpu1 - cpu0) / (t1 - t0), resident_mb(proc.pid)
     finally:
         for p in reversed(procs):
             p.terminate()
@@ -97,6 +86,36 @@ def main():
             except subprocess.TimeoutExpired:
                 p.kill()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--no-opengl", action="store_true", help="paint in software (UseOpenGL 0)")
+    parser.add_argument("--sim-rate", type=int, default=30,
+                        help="meter blocks per second from the simulator (1 shows the cost of everything but meters)")
+    parser.add_argument("--before-app", help="another build of the application, measured alternately in the same run")
+    parser.add_argument("--rounds", type=int, default=2, help="alternations with --before-app")
+    args = parser.parse_args()
+
+    app = os.path.join(args.build, "src/app/TavoRemote_artefacts/RelWithDebInfo/Tavo Remote")
+    sim = os.path.join(args.build, "simulator/tavo-sim")
+    runs = [("this build", app)]
+    if args.before_app:
+        runs = [("before", args.before_app), ("after", app)] * args.rounds
+
+    failed = False
+    for name, path in runs:
+        figures = measure(path, sim, args)
+        if figures is None:
+            print("%s: the device was not found within 30 s" % name)
+            failed = True
+            continue
+        found, cpu, mb = figures
+        print("%s: device shown after start: %.2f s; CPU over %.0f s: %.1f %% of one core; resident memory: %.0f MB"
+              % (name, found, args.seconds, cpu, mb))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

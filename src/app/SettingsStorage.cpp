@@ -1,6 +1,9 @@
 #include "app/SettingsStorage.h"
 
 #include "app/log/ProgramLog.h"
+#include "files/PropertiesXml.h"
+#include "files/SafeXmlReader.h"
+#include "files/WholeFileWriter.h"
 
 namespace tavo
 {
@@ -15,6 +18,10 @@ bool InMemorySettingsStorage::saveIfNeeded()
     if (! properties.changed)
         return true;
 
+    lastWriteError = file.failWritesWith;
+    if (lastWriteError.isNotEmpty())
+        return false;
+
     file.values = properties.getAllProperties();
     ++file.writeCount;
     properties.changed = false;
@@ -22,18 +29,12 @@ bool InMemorySettingsStorage::saveIfNeeded()
 }
 
 //==============================================================================
-FileSettingsStorage::FileSettingsStorage (const juce::File& file, juce::PropertiesFile::Options options)
+FileSettingsStorage::FileSettingsStorage (const juce::File& fileToUse, const juce::PropertiesFile::Options& options)
+    : file (fileToUse), properties (options.ignoreCaseOfKeyNames), mayWrite (! options.doNotSave)
 {
-    // This class writes the file itself, whole and only when asked to: JUCE's own saving
-    // (on a timer after each change, and when the PropertiesFile goes) is switched off.
-    mayWrite = ! options.doNotSave;
-    options.doNotSave = true;
-    options.millisecondsBeforeSaving = -1;
-
-    properties = std::make_unique<juce::PropertiesFile> (file, options);
-
-    if (! properties->isValidFile())
-        keepDamagedFileAside();
+    // The file is written whole and only when asked to, never on a timer after each change.
+    readFile();
+    properties.changed = false;
 }
 
 FileSettingsStorage::~FileSettingsStorage()
@@ -41,9 +42,25 @@ FileSettingsStorage::~FileSettingsStorage()
     saveIfNeeded();
 }
 
-void FileSettingsStorage::keepDamagedFileAside()
+void FileSettingsStorage::readFile()
 {
-    const auto& file = getFile();
+    if (! file.exists() && ! file.isSymbolicLink())
+        return;
+
+    juce::String error;
+    const auto root = readXmlFile (file, maxSettingsFileBytes, error);
+    if (root != nullptr && ! readPropertiesXml (*root, properties))
+        error = "it is not a settings file";
+
+    if (root == nullptr || error.isNotEmpty())
+    {
+        properties.clear();
+        keepDamagedFileAside (error);
+    }
+}
+
+void FileSettingsStorage::keepDamagedFileAside (const juce::String& reason)
+{
     const auto path = file.getFullPathName();
 
     auto aside = juce::File (path + ".bad");
@@ -53,76 +70,40 @@ void FileSettingsStorage::keepDamagedFileAside()
     if (! aside.exists() && file.moveFileTo (aside))
     {
         damagedFileKept = aside;
-        logLine ("Settings file [" + path + "] could not be read; it is kept as [" + aside.getFullPathName()
-                 + "] and the default settings are used.");
+        logLine ("Settings file [" + path + "] could not be read (" + reason + "); it is kept as ["
+                 + aside.getFullPathName() + "] and the default settings are used.");
     }
     else
     {
         mayWrite = false;
-        logLine ("Settings file [" + path + "] could not be read nor moved aside; the default settings are used"
-                 " and the file is left unchanged.");
+        logLine ("Settings file [" + path + "] could not be read (" + reason + ") nor moved aside; the default"
+                 " settings are used and the file is left unchanged.");
     }
 }
 
 bool FileSettingsStorage::saveIfNeeded()
 {
-    const juce::ScopedLock sl (properties->getLock());
+    const juce::ScopedLock sl (properties.getLock());
 
-    if (! properties->needsToBeSaved())
+    if (! properties.changed)
         return true;
 
     if (! mayWrite)
-        return false;
-
-    const auto& values = properties->getAllProperties();
-    const auto written = replaceFileWhole (getFile(), [&values] (juce::OutputStream& out)
-                                           {
-                                               writePropertiesXml (values, out);
-                                               return true;
-                                           });
-    if (written)
-        properties->setNeedsToBeSaved (false);
-
-    return written;
-}
-
-//==============================================================================
-void writePropertiesXml (const juce::StringPairArray& values, juce::OutputStream& out)
-{
-    juce::XmlElement doc ("PROPERTIES");
-
-    for (int i = 0; i < values.size(); ++i)
     {
-        auto* e = doc.createNewChildElement ("VALUE");
-        e->setAttribute ("name", values.getAllKeys()[i]);
-
-        // As JUCE does: a value that is itself XML is stored as a child element.
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute ("val", values.getAllValues()[i]);
+        lastWriteError = "[" + file.getFullPathName() + "] was damaged and could not be moved aside, so it is not written over";
+        return false;
     }
 
-    doc.writeTo (out, {});
-}
+    juce::MemoryOutputStream document;
+    writePropertiesXml (properties.getAllProperties(), document);
 
-bool replaceFileWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
-{
-    if (target.getParentDirectory().createDirectory().failed())
+    const auto written = writeFileWhole (file, document.getData(), document.getDataSize());
+    lastWriteError = written.getErrorMessage();
+    if (written.failed())
         return false;
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-
-        const bool complete = write (out);
-        out.flush(); // on POSIX this also syncs the data to the disk before the rename
-        if (! complete || out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    properties.changed = false;
+    return true;
 }
+
 } // namespace tavo

@@ -2,7 +2,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
 
 namespace tavo
 {
@@ -19,6 +18,9 @@ public:
     /** Writes the values if any changed since they were read or last written.
         False when they needed writing and could not be written. */
     virtual bool saveIfNeeded() = 0;
+
+    /** Why the last write failed, in words for the log and a message box; empty after a good one. */
+    virtual juce::String getLastWriteError() const = 0;
 };
 
 //==============================================================================
@@ -27,6 +29,9 @@ struct InMemorySettingsFile
 {
     juce::StringPairArray values;
     int writeCount = 0;
+
+    /** When set, writing fails with this reason and the values stay as they were. */
+    juce::String failWritesWith;
 };
 
 /** Storage on an InMemorySettingsFile: it reads the file's values when made and writes
@@ -38,6 +43,7 @@ public:
 
     juce::PropertySet& values() override { return properties; }
     bool saveIfNeeded() override;
+    juce::String getLastWriteError() const override { return lastWriteError; }
 
 private:
     struct Properties : juce::PropertySet
@@ -47,50 +53,61 @@ private:
     };
 
     InMemorySettingsFile& file;
+    juce::String lastWriteError;
     Properties properties;
 };
 
 //==============================================================================
-/** Storage on a JUCE properties file in XML form.
+/** Storage on a settings file in JUCE's properties-file XML layout.
 
-    A file that exists but cannot be read as settings (unreadable, malformed, not a properties
-    file) is moved aside to the same name with ".bad" appended (".bad2", ".bad3"... when that is
-    taken) and the values start empty, so the user's file is kept rather than overwritten at
-    exit. If it cannot be moved, it is left alone and never written over.
+    The file is read once, when the storage is made, through the safe XML reader: only a regular
+    file of at most maxSettingsFileBytes, with no document type, entities or deep nesting. A file
+    that exists but cannot be read as settings (unreadable, too large, malformed, unsafe, not a
+    properties file) is moved aside to the same name with ".bad" appended (".bad2", ".bad3"...
+    when that is taken) and the values start empty, so the user's file is kept rather than
+    overwritten at exit. If it cannot be moved, it is left alone and never written over.
 
-    Writing replaces the file whole: the values go to a temporary file beside it, which is then
-    renamed over the old one, so a crash or a full disk leaves the previous file intact. */
+    Writing replaces the file whole (writeFileWhole): a crash, a full disk or a read-only folder
+    leaves the previous file intact, and getLastWriteError says why the write failed. */
 class FileSettingsStorage : public SettingsStorage
 {
 public:
-    FileSettingsStorage (const juce::File& file, juce::PropertiesFile::Options options);
+    FileSettingsStorage (const juce::File& file, const juce::PropertiesFile::Options& options);
 
     /** Writes the values if they changed. */
     ~FileSettingsStorage() override;
 
-    juce::PropertySet& values() override { return *properties; }
+    juce::PropertySet& values() override { return properties; }
     bool saveIfNeeded() override;
 
-    const juce::File& getFile() const noexcept { return properties->getFile(); }
+    const juce::File& getFile() const noexcept { return file; }
 
     /** Where a damaged file found at opening was moved to, or File() if none was. */
     const juce::File& getDamagedFileKept() const noexcept { return damagedFileKept; }
 
-private:
-    void keepDamagedFileAside();
+    juce::String getLastWriteError() const override { return lastWriteError; }
 
-    std::unique_ptr<juce::PropertiesFile> properties;
+private:
+    struct Properties : juce::PropertySet
+    {
+        using juce::PropertySet::PropertySet;
+        void propertyChanged() override { changed = true; }
+        bool changed = false;
+    };
+
+    void readFile();
+    void keepDamagedFileAside (const juce::String& reason);
+
+    const juce::File file;
+    Properties properties;
     juce::File damagedFileKept;
+    juce::String lastWriteError;
     bool mayWrite = true;
 
     JUCE_DECLARE_NON_COPYABLE (FileSettingsStorage)
 };
 
-/** Writes the properties in JUCE's PropertiesFile XML layout. */
-void writePropertiesXml (const juce::StringPairArray& values, juce::OutputStream& out);
+/** The largest settings file read: eight connection records and the pane state take a few KB. */
+constexpr juce::int64 maxSettingsFileBytes = 256 * 1024;
 
-/** Replaces target with what write puts into a temporary file beside it, by renaming the
-    temporary file over target. If write returns false or the writing fails, target is left as
-    it was and the temporary file is removed. */
-bool replaceFileWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);
 } // namespace tavo

@@ -3,7 +3,11 @@
 #include "app/SettingsKeys.h"
 #include "app/TavoRemoteApplication.h"
 #include "app/log/ProgramLog.h"
+#include "files/StrictNumbers.h"
+#include "window/CommandIds.h"
 #include "window/MainAppWindow.h"
+
+#include <algorithm>
 
 namespace keys = tavo::settingsKeys;
 
@@ -23,6 +27,27 @@ juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea)
              1060,
              780 };
 }
+
+float zoomFromSetting (const juce::String& text)
+{
+    namespace ids = CommandIds;
+    const auto first = std::begin (ids::zoomValues) + 1; // after Auto
+    const auto smallest = *std::min_element (first, std::end (ids::zoomValues));
+    const auto largest = *std::max_element (first, std::end (ids::zoomValues));
+
+    const auto value = parseFiniteNumber (text);
+    if (value && *value >= smallest && *value <= largest)
+        return (float) *value;
+    return -1.0f;
+}
+
+juce::String settingsNotSavedMessage (const juce::String& reason)
+{
+    return "Tavo Remote could not save its settings: " + reason
+           + ".\n\nThe connection records, the zoom and the TCP/IP address of this session are not saved."
+             " Free some space or make the folder writable before closing this message: the program tries"
+             " once more as it closes.";
+}
 } // namespace tavo
 
 namespace
@@ -34,9 +59,11 @@ juce::Rectangle<int> primaryDisplayArea()
     return { 1060, 780 };
 }
 
-bool hasText (const juce::PropertySet& settings, const char* key)
+// A number stored under key; nothing when the key is absent, empty or not a number, so that
+// text such as "abc" keeps the default instead of reading as 0.
+std::optional<int> intValue (const juce::PropertySet& settings, const char* key)
 {
-    return settings.getValue (key).isNotEmpty();
+    return tavo::parseInteger (settings.getValue (key));
 }
 } // namespace
 
@@ -56,9 +83,31 @@ SettingsStore::SettingsStore (TavoRemoteApplication& app, StorageOpener opener, 
 SettingsStore::~SettingsStore()
 {
     save();
+    writeStorage();
+}
 
-    if (storage != nullptr)
-        storage->saveIfNeeded();
+bool SettingsStore::saveNow()
+{
+    save();
+    return writeStorage();
+}
+
+juce::String SettingsStore::getWriteFailure() const
+{
+    return storage != nullptr ? storage->getLastWriteError() : juce::String();
+}
+
+bool SettingsStore::writeStorage()
+{
+    if (storage == nullptr || storage->saveIfNeeded())
+        return true;
+
+    // The same failure at quitting and again at closing is logged once.
+    const auto reason = storage->getLastWriteError();
+    if (reason != failureLogged)
+        logLine ("Settings could not be saved: " + reason);
+    failureLogged = reason;
+    return false;
 }
 
 juce::PropertySet* SettingsStore::getProperties() const noexcept
@@ -76,33 +125,33 @@ void SettingsStore::load()
     const auto& settings = storage->values();
     auto& app = application;
 
-    if (hasText (settings, keys::useOpenGL))
-        app.useOpenGL = settings.getIntValue (keys::useOpenGL) != 0;
+    if (const auto value = intValue (settings, keys::useOpenGL))
+        app.useOpenGL = *value != 0;
 
-    if (hasText (settings, keys::zoom))
-        app.setZoom ((float) settings.getDoubleValue (keys::zoom));
+    // A zoom outside the menu's range (0, NaN, 1e308...) would make the window unusable and be
+    // saved back: it reads as Auto.
+    if (settings.getValue (keys::zoom).isNotEmpty())
+        app.setZoom (tavo::zoomFromSetting (settings.getValue (keys::zoom)));
 
-    if (hasText (settings, keys::alwaysOnTop))
-        app.setAlwaysOnTop (settings.getIntValue (keys::alwaysOnTop) != 0);
+    if (const auto value = intValue (settings, keys::alwaysOnTop))
+        app.setAlwaysOnTop (*value != 0);
 
     // A stored position is used as it is, even off-screen or empty.
-    app.windowBounds = hasText (settings, keys::windowPosition)
+    app.windowBounds = settings.getValue (keys::windowPosition).isNotEmpty()
                            ? juce::Rectangle<int>::fromString (settings.getValue (keys::windowPosition))
                            : tavo::defaultWindowBounds (primaryDisplayArea());
 
     // 0 stays 0 here: the next device scan takes it for the default 14.
-    app.validConnections = hasText (settings, keys::validConnections)
-                               ? (juce::uint8) settings.getIntValue (keys::validConnections)
-                               : (juce::uint8) 14;
+    app.validConnections = (juce::uint8) intValue (settings, keys::validConnections).value_or (14);
 
     app.tcpipAddress = settings.getValue (keys::tcpipAddress);
-    app.ignoreDrvUpdate = settings.getIntValue (keys::ignoreDrvUpdate, 0) != 0;
-    app.ignoreAppUpdate = settings.getIntValue (keys::ignoreAppUpdate, 0) != 0;
+    app.ignoreDrvUpdate = intValue (settings, keys::ignoreDrvUpdate).value_or (0) != 0;
+    app.ignoreAppUpdate = intValue (settings, keys::ignoreAppUpdate).value_or (0) != 0;
 
     app.numConnections = 1;
-    if (hasText (settings, keys::numConnections))
+    if (const auto value = intValue (settings, keys::numConnections))
     {
-        const auto count = (juce::uint8) settings.getIntValue (keys::numConnections);
+        const auto count = (juce::uint8) *value;
         if (count >= 1 && count <= maxConnectionRecords)
             app.numConnections = count;
     }
@@ -142,7 +191,7 @@ void SettingsStore::loadConnections (const juce::PropertySet& settings)
 
     for (int slot = 0; slot < count; ++slot)
     {
-        const auto read = [&] (const char* suffix) { return settings.getIntValue (keys::connectionKey (slot, suffix), 0); };
+        const auto read = [&] (const char* suffix) { return tavo::parseInteger (settings.getValue (keys::connectionKey (slot, suffix))).value_or (0); };
         auto& record = application.connections[(size_t) slot];
 
         record.deviceId = (juce::uint8) read ("DeviceID");

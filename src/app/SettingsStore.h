@@ -35,17 +35,26 @@ public:
         The storage is written when the store is destroyed. */
     void save();
 
+    /** Saves and writes the storage now (the program is about to quit, and can still say so if
+        the file cannot be written). False when it could not be written; the log says why. */
+    bool saveNow();
+
+    /** Why the settings could not be written, in words for a message box; empty when they were. */
+    juce::String getWriteFailure() const;
+
     /** The settings as loaded, where the main component reads its pane state; nullptr before load. */
     juce::PropertySet* getProperties() const noexcept;
 
 private:
     void loadConnections (const juce::PropertySet& settings);
     void saveConnections (juce::PropertySet& settings) const;
+    bool writeStorage();
 
     TavoRemoteApplication& application;
     StorageOpener openStorage;
     WindowStateSource windowState;
     std::unique_ptr<tavo::SettingsStorage> storage;
+    juce::String failureLogged;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsStore)
 };
@@ -58,4 +67,11 @@ juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
 
 /** 1060 × 780 centred on the given display area: the window's place when none is stored. */
 juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea);
+
+/** A stored "Zoom" as the program uses it: a number within the Zoom menu's range, or -1 (Auto)
+    for -1 and for anything else (0, negative, NaN, infinite, huge or not a number). */
+float zoomFromSetting (const juce::String& text);
+
+/** The message shown when the settings cannot be written as the program quits. */
+juce::String settingsNotSavedMessage (const juce::String& reason);
 } // namespace tavo

@@ -1,8 +1,10 @@
 #include "app/TavoRemoteApplication.h"
 
+#include "app/AlertNotifier.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "app/log/ProgramLog.h"
+#include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"
 
@@ -19,6 +21,7 @@ void TavoRemoteApplication::initialise (const juce::String&)
     const auto welcome = welcomeText();
     auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
     setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
+    tavo::setNotifier (&alerts);
 
     mainWindow.reset();
 
@@ -39,6 +42,20 @@ void TavoRemoteApplication::initialise (const juce::String&)
     }
 }
 
+void TavoRemoteApplication::systemRequestedQuit()
+{
+    saveSettingsForQuit();
+    quit();
+}
+
+void TavoRemoteApplication::saveSettingsForQuit()
+{
+    // A full disk or a read-only folder is found out here, while the user can still be told
+    // that the connection records are not saved; shutdown writes again if anything changed.
+    if (settingsStore != nullptr && ! settingsStore->saveNow())
+        tavo::notifyUserAndWait ("Settings Not Saved", tavo::settingsNotSavedMessage (settingsStore->getWriteFailure()));
+}
+
 void TavoRemoteApplication::shutdown()
 {
     // The store saves as it goes; saving reads the live window's bounds and page state,
@@ -48,6 +65,7 @@ void TavoRemoteApplication::shutdown()
 
     mainWindow.reset();
 
+    tavo::setNotifier (nullptr);
     setProgramLog (nullptr);
     quitSignals.reset();
 }

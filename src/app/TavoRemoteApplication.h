@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertNotifier.h"
 #include "app/Version.h"
 #include "devices/manager/ConnectionRecord.h"
 
@@ -25,7 +26,12 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+    /** saveSettingsForQuit, then quits. */
+    void systemRequestedQuit() override;
+
+    /** Saves the settings while a message box can still say they could not be written: once the
+        quit message is posted no modal box can run. */
+    void saveSettingsForQuit();
 
     virtual juce::PropertiesFile::Options getPropertiesFileOptions (const juce::String& name);
 
@@ -55,6 +61,7 @@ public:
     std::array<ConnectionRecord, maxConnectionRecords> connections;
 
 private:
+    tavo::AlertNotifier alerts; // message boxes raised by link code
     std::unique_ptr<tavo::QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)

@@ -120,6 +120,10 @@ private:
             }
             else if (startsWith ("<?"))
             {
+                // Before the root only: inside an element, JUCE's parser loops for ever on a
+                // processing instruction followed by text.
+                if (rootStarted)
+                    return fail ("a processing instruction inside the document");
                 if (! skipPast ("?>", "a processing instruction"))
                     return false;
             }
@@ -160,6 +164,7 @@ private:
         }
 
         ++p; // '<'
+        rootStarted = true;
         if (! skipSpaceAndMarkup())
             return false;
 
@@ -277,6 +282,7 @@ private:
     const char* const end;
     const int maxDepth;
     int depth = 0;
+    bool rootStarted = false;
     juce::String problem;
 };
 
@@ -453,8 +459,12 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int
     if (! readCapped (file, maxBytes, data, error))
         return {};
 
-    auto* bytes = static_cast<const unsigned char*> (data.getData());
-    auto size = data.getSize();
+    return parseXmlBytes (data.getData(), data.getSize(), error);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, juce::String& error, int maxDepth)
+{
+    auto* bytes = static_cast<const unsigned char*> (data);
     if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         bytes += 3, size -= 3;
 
@@ -470,6 +480,6 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int
         return {};
     }
 
-    return parseXmlText (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size), error);
+    return parseXmlText (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size), error, maxDepth);
 }
 } // namespace tavo

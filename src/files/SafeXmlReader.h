@@ -21,6 +21,11 @@ constexpr int maxXmlNestingDepth = 32;
     ("the file is larger than 1 MB", "the file declares a document type ..."). */
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error);
 
+/** The in-memory half of readXmlFile: the bytes of a file (an optional UTF-8 byte order mark,
+    then UTF-8 text without NUL bytes) checked and parsed as parseXmlText does. */
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, juce::String& error,
+                                                 int maxDepth = maxXmlNestingDepth);
+
 /** Parses XML text after checking it is safe to hand to JUCE's parser: no document type and no
     entity declarations (so nothing is expanded and no other file is read), only the predefined
     entities and valid character references, and elements nested at most maxDepth deep.

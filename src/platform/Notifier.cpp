@@ -1,17 +1,12 @@
 #include "platform/Notifier.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <iostream>
 
 namespace tavo
 {
 namespace
 {
     std::atomic<Notifier*> installedNotifier { nullptr };
-
-    void showAlert (const juce::String& title, const juce::String& text)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
-    }
 }
 
 void notifyUser (const juce::String& title, const juce::String& text)
@@ -22,11 +17,16 @@ void notifyUser (const juce::String& title, const juce::String& text)
         return;
     }
 
-    // Boxes may be raised from link code running on any thread; alerts belong to the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        showAlert (title, text);
+    // Without a notifier (a program with no window) the message goes to standard error.
+    std::cerr << title << ": " << text << std::endl;
+}
+
+void notifyUserAndWait (const juce::String& title, const juce::String& text)
+{
+    if (auto* notifier = installedNotifier.load (std::memory_order_acquire))
+        notifier->showMessageAndWait (title, text);
     else
-        juce::MessageManager::callAsync ([title, text] { showAlert (title, text); });
+        notifyUser (title, text);
 }
 
 void setNotifier (Notifier* notifier) noexcept

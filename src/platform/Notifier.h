@@ -11,10 +11,20 @@ class Notifier
 public:
     virtual ~Notifier() = default;
     virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
+
+    /** For a message that must be read before the program goes on; a notifier that cannot wait
+        shows it as any other. */
+    virtual void showMessageAndWait (const juce::String& title, const juce::String& text) { showMessage (title, text); }
 };
 
-/** Raises a message box through the installed notifier (an asynchronous alert window by default). */
+/** Raises a message box through the installed notifier; without one (a program with no window)
+    the message is written to standard error. The application installs tavo::AlertNotifier. */
 void notifyUser (const juce::String& title, const juce::String& text);
+
+/** Raises a message box and returns when the user has closed it: for what must be read before
+    the program goes on, such as settings that could not be saved as it quits. Test notifiers
+    take it as they take notifyUser's, so tests never wait. */
+void notifyUserAndWait (const juce::String& title, const juce::String& text);
 
 /** Installs a notifier for the whole process; nullptr restores the default. */
 void setNotifier (Notifier* notifier) noexcept;

@@ -1,7 +1,12 @@
 #include "scenes/SceneDocument.h"
 
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/AdapterCodes.h"
+#include "devices/protocol/TrimCodes.h"
+#include "files/StrictNumbers.h"
 #include "scenes/SceneMixer.h"
+
+#include <limits>
 
 namespace scenes
 {
@@ -20,12 +25,21 @@ void restoreAdapter (CMidiDevice& d, const juce::XmlElement& page)
     auto* pane = page.getChildByName ("AdapterPane");
     if (pane == nullptr)
         return;
-    if (auto* e = pane->getChildByName ("LineInTrim"))
-        d.SetLineTrim (0, e->getIntAttribute ("Value", 0));
-    if (auto* e = pane->getChildByName ("LineOutTrim"))
-        d.SetLineTrim (1, e->getIntAttribute ("Value", 0));
+    // A value that is not a number is skipped; one outside the control's range is limited to it.
+    for (const auto& [name, which] : { std::pair ("LineInTrim", 0), std::pair ("LineOutTrim", 1) })
+        if (auto* e = pane->getChildByName (name))
+            if (const auto index = tavo::readIntAttribute (*e, "Value", 0, tavo::numTrims - 1, 0))
+                d.SetLineTrim (which, *index);
+
+    // Only a byte is a digital I/O value: reserved bits are cleared and an input the panel would
+    // refuse (one that does not exist, or the optical input while it carries ADAT) is not chosen.
     if (auto* e = pane->getChildByName ("DigIOLO"))
-        d.SetDigitalIo ((juce::uint8) e->getIntAttribute ("Value", 0));
+    {
+        constexpr auto anyInt = std::numeric_limits<int>::max();
+        const auto value = tavo::readIntAttribute (*e, "Value", -anyInt, anyInt, 0);
+        if (value && *value >= 0 && *value <= 255)
+            d.SetDigitalIo (tavo::acceptedDigitalIo ((juce::uint8) *value, d.GetDigitalIo(), d.GetAdapterStatus().adatIn));
+    }
 }
 } // namespace
 
@@ -71,10 +85,10 @@ void restorePage (const juce::XmlElement& page, CMidiDevice* device, LinkMasks& 
 {
     if (device != nullptr)
         restoreAdapter (*device, page);
-    links.inputs = linkMaskOf (page.getChildByName ("SourcesPane"));
+    links.inputs = linkMaskOf (page.getChildByName ("SourcesPane"), links.inputs);
     if (auto* outputs = page.getChildByName ("OutputsPane"))
     {
-        links.outputs = linkMaskOf (outputs);
+        links.outputs = linkMaskOf (outputs, links.outputs);
         if (device != nullptr)
             restoreMixer (*device, *outputs);
     }

@@ -41,6 +41,9 @@ const juce::XmlElement* findPage (const juce::XmlElement& root, int connection);
     is one), link masks into `links`. */
 void restorePage (const juce::XmlElement& page, CMidiDevice* device, LinkMasks& links);
 
+/** The largest scene file read: a full scene of eight devices is well under 1 MB. */
+constexpr juce::int64 maxSceneFileBytes = 1024 * 1024;
+
 /** The bytes of a scene file: UTF-8 with its XML declaration, CR LF line ends. */
 juce::MemoryBlock documentBytes (const juce::XmlElement& root);
 } // namespace scenes

@@ -3,6 +3,7 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterAddresses.h"
+#include "files/StrictNumbers.h"
 
 namespace scenes
 {
@@ -43,6 +44,12 @@ constexpr Named inputs[28] = {
 bool isSet (CMidiDevice& d, tavo::RegisterBit b) { return (d.GetRegister (b.address) & b.mask) != 0; }
 
 juce::String flag (bool on) { return on ? "1" : "0"; }
+
+// A "Volume" in tenths of a dB: 0 dB when absent, nothing when it is not a number.
+std::optional<int> volumeOf (const juce::XmlElement& e, int maxTenths)
+{
+    return tavo::readIntAttribute (e, "Volume", tavo::levelOffTenths, maxTenths, 0);
+}
 } // namespace
 
 void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
@@ -71,9 +78,11 @@ void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
 void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
 {
     if (auto* e = pane.getChildByName ("MONITOR_ANALOG"))
-        d.SetAnalogVolume (monitorChannel, e->getIntAttribute ("Volume", 0));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetAnalogVolume (monitorChannel, *v);
     if (auto* e = pane.getChildByName ("PHONES_ANALOG"))
-        d.SetAnalogVolume (phonesChannel, e->getIntAttribute ("Volume", 0));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetAnalogVolume (phonesChannel, *v);
 
     for (const auto& out : outputs)
     {
@@ -81,25 +90,29 @@ void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
         if (e == nullptr)
             continue;
         const int c = out.channel;
-        d.SetOutputVolume (c, e->getIntAttribute ("Volume", 0));
+        if (const auto v = volumeOf (*e, 0))
+            d.SetOutputVolume (c, *v);
         d.SetOutputDim (c, e->getBoolAttribute ("Dim", false));
         d.SetOutputMute (c, e->getBoolAttribute ("Mute", false));
 
         for (const auto& in : inputs)
             if (auto* i = e->getChildByName (in.name))
             {
-                d.SetMixGain (c, in.channel, i->getIntAttribute ("Volume", 0));
+                if (const auto v = volumeOf (*i, tavo::mixGainMaxTenths))
+                    d.SetMixGain (c, in.channel, *v);
                 d.SetMixMute (c, in.channel, i->getBoolAttribute ("Mute", false));
             }
     }
 }
 
-juce::uint32 linkMaskOf (const juce::XmlElement* pane)
+juce::uint32 linkMaskOf (const juce::XmlElement* pane, juce::uint32 current)
 {
     auto* link = pane != nullptr ? pane->getChildByName ("Link") : nullptr;
     if (link == nullptr)
         return 0xFFFFFFFF;
-    return (juce::uint32) link->getIntAttribute ("Value", 0);
+    // Written as a signed 32-bit number: -1 is every pair linked.
+    const auto value = tavo::readIntAttribute (*link, "Value", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
+    return value ? (juce::uint32) *value : current;
 }
 
 int outputChannel (const juce::String& name)

@@ -10,6 +10,8 @@
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
 #include "platform/SystemRestart.h"
+#include "files/SafeXmlReader.h"
+#include "files/WholeFileWriter.h"
 #include "scenes/SceneDocument.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
@@ -98,7 +100,11 @@ MainAppWindow::~MainAppWindow()
 
 void MainAppWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::quit();
+    // Through the application, which saves the settings while it can still say they failed.
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    else
+        juce::JUCEApplication::quit();
 }
 
 void MainAppWindow::updateResizeLimits()
@@ -236,8 +242,19 @@ void MainAppWindow::filesDropped (const juce::StringArray& files, int, int)
 void MainAppWindow::restoreScene (const juce::File& file)
 {
     logLine ("Open scene " + file.getFullPathName());
-    const auto root = juce::XmlDocument::parse (file);
-    if (root != nullptr && mainComponent != nullptr)
+
+    // Only a regular file under the cap, parsed without document types or deep nesting: a file
+    // handed to us can neither make the program read another file nor hang or crash it.
+    juce::String error;
+    const auto root = tavo::readXmlFile (file, scenes::maxSceneFileBytes, error);
+    if (root == nullptr)
+    {
+        logLine ("Open scene: [" + file.getFullPathName() + "] is not a scene file: " + error);
+        tavo::notifyUser ("Open Scene", file.getFullPathName() + " is not a scene file: " + error + ".");
+        return;
+    }
+
+    if (mainComponent != nullptr)
         mainComponent->restoreScene (*root);
 }
 
@@ -249,11 +266,12 @@ void MainAppWindow::saveScene (const juce::File& file)
     const auto version = application != nullptr ? application->getApplicationVersion() : juce::String (tavo::applicationVersion);
     const auto document = scenes::documentBytes (mainComponent->createScene (version));
 
-    // A scene that could not be written must not pass for saved.
-    if (! file.replaceWithData (document.getData(), document.getSize()))
+    // Replaced whole or not at all: a full disk leaves the previous scene, and says so.
+    const auto written = tavo::writeFileWhole (file, document);
+    if (written.failed())
     {
-        logLine ("SaveScene failed: " + file.getFullPathName());
-        tavo::notifyUser ("Save Scene", "The scene could not be written to " + file.getFullPathName());
+        logLine ("SaveScene failed: " + written.getErrorMessage());
+        tavo::notifyUser ("Save Scene", "The scene could not be saved: " + written.getErrorMessage() + ".");
     }
 }
 

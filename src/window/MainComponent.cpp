@@ -10,6 +10,7 @@
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
+#include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/toolbar/ComboBoxToolbarItem.h"
 #include "ui/toolbar/DrawableImageToolbarItem.h"
 #include "ui/toolbar/TextButtonToolbarItem.h"
@@ -286,7 +287,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return false;
 
     const auto mods = key.getModifiers();
-    const int code = key.getKeyCode();
+    // Letters arrive in either case, depending on the platform.
+    const int code = key.getKeyCode() < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) : key.getKeyCode();
     const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
     static const int plainKeys[] = { juce::KeyPress::tabKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
                                      juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
@@ -321,6 +323,7 @@ void MainComponent::timerCallback()
     const juce::uint32 elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
+    // On the first refresh while shown, the routing keys go to the outputs panel.
     if (updateCheckPending && isShowing())
     {
         updateCheckPending = false;
@@ -479,7 +482,11 @@ void MainComponent::restoreScene (const juce::XmlElement& root)
         if (pane == nullptr)
             continue;
         if (auto* page = scenes::findPage (root, i))
-            scenes::restorePage (*page, pane->getDevice(), pane->getLinkMasks());
+        {
+            auto links = pane->getLinkMasks();
+            scenes::restorePage (*page, pane->getDevice(), links);
+            pane->setLinkMasks (links);
+        }
         pane->layout();
     }
 }

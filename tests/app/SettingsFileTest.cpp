@@ -2,9 +2,13 @@
 #include "app/SettingsStore.h"
 #include "app/TavoRemoteApplication.h"
 
+#include "support/ForkedChild.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -120,20 +124,84 @@ TEST_F (SettingsFolder, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
     EXPECT_EQ (file.loadFileAsString(), "damaged");
 }
 
-TEST_F (SettingsFolder, WritingReplacesTheFileWholeOrNotAtAll)
+TEST_F (SettingsFolder, UnsafeFilesAreMovedAsideWithoutBeingFollowedAndTheProgramStarts)
 {
-    ASSERT_TRUE (file.replaceWithText ("previous settings"));
+    const auto secret = folder.getChildFile ("secret.dtd");
+    secret.replaceWithText ("<!ENTITY v \"-555\">");
 
-    const auto failed = tavo::replaceFileWhole (file, [] (juce::OutputStream& out)
-                                                {
-                                                    out.writeText ("half of the new sett", false, false, nullptr);
-                                                    return false; // the writer stops half-way
-                                                });
-    EXPECT_FALSE (failed);
-    EXPECT_EQ (file.loadFileAsString(), "previous settings");
-    EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml")) << "no temporary file is left";
+    struct Case { const char* description; juce::String content; const char* reason; };
+    const Case cases[] = {
+        { "an external DTD naming /dev/zero", "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>", "document type" },
+        { "a DTD naming another file",
+          "<!DOCTYPE PROPERTIES SYSTEM \"" + secret.getFullPathName() + "\"><PROPERTIES><VALUE name=\"Zoom\" val=\"&v;\"/></PROPERTIES>",
+          "document type" },
+        { "40,000 nested elements", "<PROPERTIES>" + juce::String::repeatedString ("<a>", 40000), "nested" },
+        { "more than 256 KB", "<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\" val=\"1\"/>", 20000) + "</PROPERTIES>",
+          "larger than 256 KB" },
+    };
 
-    EXPECT_TRUE (tavo::replaceFileWhole (file, [] (juce::OutputStream& out) { return out.writeText ("new settings", false, false, nullptr); }));
-    EXPECT_EQ (file.loadFileAsString(), "new settings");
-    EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml"));
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        secret.replaceWithText ("<!ENTITY v \"-555\">");
+        ASSERT_TRUE (file.replaceWithText (c.content, false, false, "\n"));
+
+        LogCapture log;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto storage = open();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << c.description;
+        EXPECT_EQ (storage->values().getAllProperties().size(), 0) << c.description;
+        EXPECT_EQ (storage->getDamagedFileKept(), folder.getChildFile ("TavoRemote.xml.bad")) << c.description;
+        EXPECT_TRUE (log.contains (c.reason)) << c.description << ": " << log.text();
+    }
+
+    // A FIFO in the file's place is moved aside without a wait for a writer.
+    folder.deleteRecursively();
+    folder.createDirectory();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    auto storage = open();
+    EXPECT_EQ (storage->getDamagedFileKept(), folder.getChildFile ("TavoRemote.xml.bad"));
+}
+
+TEST_F (SettingsFolder, AFullDiskOrAReadOnlyFolderKeepsThePreviousFileAndSaysWhy)
+{
+    {
+        auto storage = open();
+        storage->values().setValue ("TCPIPAddress", "10.0.0.7");
+        ASSERT_TRUE (storage->saveIfNeeded());
+    }
+    const auto previous = file.loadFileAsString();
+
+    struct Case { const char* description; std::function<bool()> setUp; const char* reason; };
+    const auto path = folder.getFullPathName().toStdString();
+    const Case cases[] = {
+        { "a disk that fills up after 4 KB", [] { return forkedchild::limitFileSize (4096); }, "no space left on the disk" },
+        { "a read-only folder", [path] { return forkedchild::makeFolderReadOnly (path); }, "read-only" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto code = forkedchild::run ([&]
+        {
+            if (! c.setUp())
+                return forkedchild::cannotSetUp;
+            auto storage = open();
+            storage->values().setValue ("TCPIPAddress", juce::String::repeatedString ("0123456789", 1000));
+            if (storage->saveIfNeeded())
+                return 1;
+            const bool saidWhy = storage->getLastWriteError().contains (c.reason);
+            storage->values().setValue ("UseOpenGL", 0); // the destructor tries again, and fails again
+            return saidWhy ? 0 : 2;
+        });
+
+        if (code == forkedchild::cannotSetUp)
+        {
+            std::cout << "[ SKIPPED  ] " << c.description << ": cannot be made here\n";
+            continue;
+        }
+        EXPECT_EQ (code, 0) << c.description << " (0: refused and said why; 1: reported success; 2: another reason)";
+        EXPECT_EQ (file.loadFileAsString(), previous) << c.description;
+        EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml")) << c.description << ": no temporary file is left";
+    }
 }

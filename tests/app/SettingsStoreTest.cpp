@@ -2,6 +2,9 @@
 #include "app/SettingsStore.h"
 #include "app/TavoRemoteApplication.h"
 
+#include "platform/Notifier.h"
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -218,6 +221,75 @@ TEST_F (SettingsStoreRun, StoredZoomSetsTheScaleAtOnceAndSurvivesExactly)
     exit();
     start();
     EXPECT_EQ (app.zoom, 0.6666f) << "the menu ticks its entry by exact comparison";
+}
+
+TEST_F (SettingsStoreRun, AZoomOutsideTheMenusRangeIsAutoAndIsSavedAsAuto)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] = { { "0", -1.0f }, { "-2", -1.0f }, { "nan", -1.0f }, { "inf", -1.0f }, { "1e308", -1.0f },
+                           { "0.49", -1.0f }, { "3.01", -1.0f }, { "abc", -1.0f }, { "-1", -1.0f },
+                           { "0.5", 0.5f }, { "3", 3.0f }, { "1.1", 1.1f }, { " 2.0 ", 2.0f } };
+    for (const auto& c : cases)
+    {
+        file.values = settingsOf ({ { "Zoom", c.text } });
+        start();
+        EXPECT_EQ (app.zoom, c.expected) << c.text;
+        EXPECT_GE (juce::Desktop::getInstance().getGlobalScaleFactor(), 0.5f) << c.text;
+        exit();
+        EXPECT_EQ (tavo::zoomFromSetting (stored ("Zoom")), c.expected) << c.text << " is saved back as read";
+    }
+}
+
+TEST_F (SettingsStoreRun, TextThatIsNotANumberKeepsTheDefaultInsteadOfReadingAsZero)
+{
+    file.values = settingsOf ({ { "UseOpenGL", "no" }, { "ValidConnections", "abc" }, { "NumConnections", "2x" },
+                                { "IgnoreAppUpdate", "yes" }, { "Connection0_DeviceID", "4 9" } });
+    start();
+    EXPECT_TRUE (app.useOpenGL);
+    EXPECT_EQ (app.validConnections, 14);
+    EXPECT_EQ (app.numConnections, 1);
+    EXPECT_FALSE (app.ignoreAppUpdate);
+    EXPECT_EQ (app.connections[0].deviceId, 0);
+}
+
+TEST_F (SettingsStoreRun, SettingsThatCannotBeWrittenAreLoggedOnceAndToldBeforeQuitting)
+{
+    start();
+    app.settingsStore = std::move (store);
+    app.tcpipAddress = "10.0.0.9";
+    file.failWritesWith = "there is no space left on the disk";
+
+    LogCapture log;
+    tavo::RecordingNotifier notifier;
+    {
+        tavo::ScopedNotifier scoped (notifier);
+        app.saveSettingsForQuit();
+    }
+    ASSERT_EQ (notifier.taken().size(), 1u);
+    EXPECT_EQ (notifier.taken()[0].title, "Settings Not Saved");
+    EXPECT_TRUE (notifier.taken()[0].text.contains ("no space left on the disk")) << notifier.taken()[0].text;
+    EXPECT_TRUE (notifier.taken()[0].text.contains ("connection records"));
+
+    // Closing tries once more; the same failure is not logged twice.
+    app.settingsStore.reset();
+    const auto logged = log.text();
+    const juce::String line = "Settings could not be saved: there is no space left on the disk";
+    EXPECT_GE (logged.indexOf (line), 0) << logged;
+    EXPECT_EQ (logged.indexOf (line), logged.lastIndexOf (line)) << logged;
+    EXPECT_EQ (file.writeCount, 0);
+
+    // With space again, the quit writes the values, and shutdown finds nothing left to write.
+    file.failWritesWith = {};
+    start();
+    app.settingsStore = std::move (store);
+    app.tcpipAddress = "10.0.0.9";
+    tavo::ScopedNotifier scoped (notifier);
+    app.saveSettingsForQuit();
+    EXPECT_EQ (notifier.taken().size(), 1u);
+    EXPECT_EQ (stored ("TCPIPAddress"), "10.0.0.9");
+    const auto writes = file.writeCount;
+    app.settingsStore.reset();
+    EXPECT_EQ (file.writeCount, writes);
 }
 
 TEST (PaneSettings, SharedKeysReadWithTheirDefaultsAndRules)

@@ -3,7 +3,8 @@
 
 Checks through the simulator's record of the wire, the program log and the settings file:
 discovery, the log's welcome and discovery lines, staying connected while meters stream (the
-window repaints), a sample-rate change made with the mouse reaching the device, a silent device
+window repaints), a source fader dragged with the mouse muting its crosspoint and the output
+meter following, a sample-rate change made with the mouse reaching the device, a silent device
 being dropped and found again, and a normal exit on SIGTERM that says goodbye to the device and
 saves (SIGHUP with --two-devices).
 With --two-devices: a second converter, a Dante unit, found and served beside the first.
@@ -94,6 +95,32 @@ class Session:
         with open(path, "rb") as f:
             return f.read()
 
+    def window_origin(self):
+        window = self.xdotool("search", "--name", "^Tavo Remote$").split()
+        if not window:
+            raise Failure("main window not found")
+        geometry = self.xdotool("getwindowgeometry", "--shell", window[0])
+        pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+        return int(pos["X"]), int(pos["Y"])
+
+    def lit_pixels(self, dx, dy, w, h):
+        """Pixels of a lit meter segment (green or yellow) in an area of the window."""
+        x, y = self.window_origin()
+        path = os.path.join(self.home, "meter.png")
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x + dx, y + dy), path],
+                       env=self.env(), check=True, timeout=20)
+        text = subprocess.run(["convert", path, "txt:-"], capture_output=True, text=True, timeout=20).stdout
+        return sum(1 for line in text.splitlines() if "#00FF00" in line or "#FFFF00" in line)
+
+    def drag_in_window(self, dx, dy, by):
+        x, y = self.window_origin()
+        self.xdotool("mousemove", str(x + dx), str(y + dy))
+        self.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            self.xdotool("mousemove", str(x + dx), str(y + dy + by * step // 5))
+            time.sleep(0.05)
+        self.xdotool("mouseup", "1")
+
     def wire_lines(self, wire=None):
         return [line.split("\t", 1)[1].strip() for line in read(wire or self.wire).splitlines() if "\t" in line]
 
@@ -102,12 +129,8 @@ class Session:
             f.write(SETTINGS % links)
 
     def click_in_window(self, dx, dy):
-        window = self.xdotool("search", "--name", "^Tavo Remote$").split()
-        if not window:
-            raise Failure("main window not found")
-        geometry = self.xdotool("getwindowgeometry", "--shell", window[0])
-        pos = dict(line.split("=") for line in geometry.split() if "=" in line)
-        self.xdotool("mousemove", str(int(pos["X"]) + dx), str(int(pos["Y"]) + dy), "click", "1")
+        x, y = self.window_origin()
+        self.xdotool("mousemove", str(x + dx), str(y + dy), "click", "1")
 
     def exit_app(self, app, wires, how=signal.SIGINT):
         """A quit signal (SIGINT from a terminal, SIGTERM from `kill` or a service manager,
@@ -160,7 +183,18 @@ def single_device(s, args):
         raise Failure("the device was dropped while streaming")
     print("streaming: ok")
 
-    # 4: choose another sample rate in the toolbar's selector with the mouse and keyboard
+    # 4: Line In's left fader dragged to its bottom with the mouse: the crosspoint of source 0
+    # on output 0 (register 1024 + 32 x 0 + 0) goes off, and the simulator's meter of output 0,
+    # which Line Out's left strip shows, falls to silence.
+    meter = (args.out_meter_x, args.out_meter_y, 10, 128)
+    wait_for("the Line Out meter to show signal", lambda: s.lit_pixels(*meter) > 0, 10)
+    before = len(s.wire_lines())
+    s.drag_in_window(args.fader_x, args.fader_y, 300)
+    wait_for("the crosspoint write", lambda: any(l.startswith("write 1024 = 216") for l in s.wire_lines()[before:]), 10)
+    wait_for("the Line Out meter to fall silent", lambda: s.lit_pixels(*meter) == 0, 10)
+    print("mixer: ok")
+
+    # 5: choose another sample rate in the toolbar's selector with the mouse and keyboard
     before = len(s.wire_lines())
     s.click_in_window(args.rate_x, args.rate_y)
     time.sleep(1)
@@ -170,7 +204,7 @@ def single_device(s, args):
     wait_for("a write of register 3", lambda: any(l.startswith("write 3 = ") for l in s.wire_lines()[before:]), 10)
     print("rate change: ok")
 
-    # 5: the device goes silent, is dropped, and is found again
+    # 6: the device goes silent, is dropped, and is found again
     found_before = read(s.log).count("Found nDevice")
     sim.send_signal(signal.SIGSTOP)
     wait_for("the silence line", lambda: ">>> Service: No message from device for 3 seconds! <<<" in read(s.log), 15)
@@ -179,7 +213,7 @@ def single_device(s, args):
     wait_for("the device to be found again", lambda: read(s.log).count("Found nDevice") > found_before, 30)
     print("silence and rediscovery: ok")
 
-    # 6: a normal exit, asked for as `kill` asks
+    # 7: a normal exit, asked for as `kill` asks
     time.sleep(1)
     s.exit_app(app, [s.wire], signal.SIGTERM)
     s.expect_saved(['name="ValidConnections" val="16"', 'name="TCPIPAddress" val="127.0.0.1"',
@@ -260,6 +294,12 @@ def main():
     # The rate selector's place inside the window: the toolbar is the first row of the content.
     parser.add_argument("--rate-x", type=int, default=128)
     parser.add_argument("--rate-y", type=int, default=41)
+    # Line In's left fader cap (at 0 dB) and Line Out's left meter segments on the routing page,
+    # with the adapter column shown.
+    parser.add_argument("--fader-x", type=int, default=255)
+    parser.add_argument("--fader-y", type=int, default=164)
+    parser.add_argument("--out-meter-x", type=int, default=227)
+    parser.add_argument("--out-meter-y", type=int, default=389)
     parser.add_argument("--two-devices", action="store_true",
                         help="a TCP/IP converter and a Dante unit instead of the single-device run")
     parser.add_argument("--dnssd-dir", help="folder of the simulator's libdns_sd.so.1 (with --two-devices)")

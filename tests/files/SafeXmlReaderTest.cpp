@@ -54,6 +54,8 @@ TEST (SafeXmlText, RefusesWhatWouldMakeTheParserReadFilesExpandEntitiesOrRecurse
         { "text before the root", "hello <s/>", "before the first element" },
         { "a closing tag first", "</s><s/>", "closing tag" },
         { "nothing but blanks", " \n ", "no XML element" },
+        { "a processing instruction before text inside the root (JUCE's parser never returns)", "<s><?pi?>text</s>",
+          "processing instruction" },
     };
 
     for (const auto& c : cases)
@@ -80,7 +82,7 @@ TEST (SafeXmlText, ReadsWhatJuceWritesIncludingEscapesCommentsAndCdata)
     ASSERT_NE (read, nullptr) << error;
     EXPECT_TRUE (read->isEquivalentTo (&scene, false));
 
-    auto cdata = tavo::parseXmlText ("<?xml version=\"1.0\"?><!-- c --><s><![CDATA[<a>&x;]]><?pi x?></s>", error);
+    auto cdata = tavo::parseXmlText ("<?xml version=\"1.0\"?><?pi x?><!-- c --><s><![CDATA[<a>&x;]]><!-- c --></s>", error);
     ASSERT_NE (cdata, nullptr) << error;
     EXPECT_EQ (cdata->getAllSubText(), "<a>&x;");
 

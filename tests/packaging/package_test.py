@@ -226,6 +226,14 @@ def run_unpacked(root, entry, version, work):
         s.exit_app(app, [s.wire])
         s.expect_saved(['name="TCPIPAddress" val="127.0.0.1"', 'name="Connection0_DeviceID" val="49"'])
         print("clean exit: ok")
+        tavoctl = os.path.join(bindir, "tavoctl")
+        if os.path.exists(tavoctl):
+            # The command-line tool from the same package finds the same converter.
+            out = subprocess.run([tavoctl, "--address", "127.0.0.1", "list"], env=base_env, cwd=work,
+                                 capture_output=True, text=True, timeout=30)
+            if out.returncode != 0 or "model Tavo" not in out.stdout:
+                raise Failure("the unpacked tavoctl did not list the converter: %r %r" % (out.stdout, out.stderr))
+            print("tavoctl list: ok")
     except Failure:
         print("--- app output ---\n" + read(os.path.join(work, "app.out"))[-2000:])
         print("--- log ---\n" + read(s.log)[-2000:])

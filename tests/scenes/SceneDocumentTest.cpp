@@ -154,3 +154,51 @@ TEST_F (SceneDocument, aPageIsFoundByItsConnectionAndWithoutADeviceOnlyItsLinksA
     EXPECT_EQ (links.outputs, 2u);
     EXPECT_EQ (get (REG_TRIM), 0x11);
 }
+
+TEST_F (SceneDocument, valuesThatAreNotNumbersAreSkippedAndOthersAreLimitedToWhatTheControlsOffer)
+{
+    struct Case
+    {
+        const char* children;
+        int address;
+        int before;
+        int expected;
+    };
+    const Case cases[] = {
+        // Text that is not a number never becomes 0 dB, the loudest level.
+        { "<OutputsPane><OUTPUT_LINE_LEFT Volume=\"abc\"/></OutputsPane>", REG_OUT_VOLUME, 100, 100 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Volume=\"\"/></OutputsPane>", REG_OUT_VOLUME, 100, 100 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Volume=\"-2147483649\"/></OutputsPane>", REG_OUT_VOLUME, 100, 216 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Volume=\"99999999999\"/></OutputsPane>", REG_OUT_VOLUME, 100, 24 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT><INPUT_LINE_LEFT Volume=\"12dB\"/></OUTPUT_LINE_LEFT></OutputsPane>", REG_MIX_VOLUME, 100, 100 },
+        { "<OutputsPane><MONITOR_ANALOG Volume=\"loud\"/></OutputsPane>", REG_MONITOR_LEVEL, 100, 100 },
+        { "<OutputsPane><Link Value=\"x\"/></OutputsPane>", -1, 0, 0 },
+        // Trims are limited to the eight reference levels.
+        { "<AdapterPane><LineOutTrim Value=\"999\"/></AdapterPane>", REG_TRIM, 0x07, 0x77 },
+        { "<AdapterPane><LineInTrim Value=\"-1\"/></AdapterPane>", REG_TRIM, 0x70, 0x77 },
+        { "<AdapterPane><LineInTrim Value=\"five\"/></AdapterPane>", REG_TRIM, 0x70, 0x70 },
+        // Digital I/O: only a byte, reserved bits clear, only an input that exists.
+        { "<AdapterPane><DigIOLO Value=\"999\"/></AdapterPane>", REG_DIGITAL_IO, 0x01, 0x01 },
+        { "<AdapterPane><DigIOLO Value=\"-1\"/></AdapterPane>", REG_DIGITAL_IO, 0x01, 0x01 },
+        { "<AdapterPane><DigIOLO Value=\"230\"/></AdapterPane>", REG_DIGITAL_IO, 0x01, 0x06 },
+        { "<AdapterPane><DigIOLO Value=\"15\"/></AdapterPane>", REG_DIGITAL_IO, 0x01, 0x0D },
+    };
+    set (REG_ADAPTER_FLAGS, 0x00);
+    for (const auto& c : cases)
+    {
+        if (c.address >= 0)
+            set (c.address, c.before);
+        links.outputs = 3;
+        restore (*pageOf (c.children));
+        if (c.address >= 0)
+            EXPECT_EQ (get (c.address), c.expected) << c.children;
+        else
+            EXPECT_EQ (links.outputs, 3u) << c.children << ": the link flags stay";
+    }
+
+    // The panel does not offer the optical input while it carries ADAT; neither does a scene.
+    set (REG_ADAPTER_FLAGS, 0x80);
+    set (REG_DIGITAL_IO, 0x00);
+    restore (*pageOf ("<AdapterPane><DigIOLO Value=\"14\"/></AdapterPane>"));
+    EXPECT_EQ (get (REG_DIGITAL_IO), 0x0C) << "SRC and ADAT out taken, the AES input kept";
+}

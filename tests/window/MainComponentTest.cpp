@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "ui/metering/MetersRTA.h"
 #include "ui/routing/MonitorSource.h"
+#include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/toolbar/ToolbarImages.h"
 
 using simlinks::heardStarting;
@@ -357,6 +358,29 @@ TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSeconds
         clock.setStepPerReading (1);
     }
     EXPECT_EQ (usbDriver.state().currentRate, 96000u) << "the rate went to the USB driver";
+}
+
+TEST_F (WindowFixture, TheRoutingKeysReachTheOutputsPanelOfTheCurrentPage)
+{
+    auto& simulatedDevice = makeDevice();
+    pendingLinks->midiPorts = { &simulatedDevice };
+    openWindow();
+    juce::PropertySet none;
+    main->restorePaneState (none);
+    refreshNow();
+    auto* outputs = main->getDevicePane (0)->getOutputsPanel();
+    ASSERT_NE (outputs, nullptr);
+    if (main->isShowing())
+    {
+        EXPECT_TRUE (outputs->hasKeyboardFocus (false)) << "focused on the first refresh";
+    }
+
+    simulatedDevice.getWireRecord().clear();
+    EXPECT_TRUE (main->keyPressed (juce::KeyPress ('m')));
+    EXPECT_EQ (heardStarting (simulatedDevice, "write 544 = "), juce::StringArray ({ "write 544 = 1", "write 544 = 3" }));
+    EXPECT_TRUE (main->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_EQ (outputs->getSelectedPair(), 1);
+    EXPECT_FALSE (main->keyPressed (juce::KeyPress ('m', juce::ModifierKeys::ctrlModifier, 0))) << "not a routing key";
 }
 
 TEST_F (WindowFixture, TheFirstTickOfTheWindowsTimerLooksForDevicesAgain)

@@ -2,7 +2,13 @@
 
 #include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
+#include "support/ForkedChild.h"
+#include "support/HeardOnTheWire.h"
+#include "support/LogCapture.h"
 #include "ui/routing/MonitorSource.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The window's part of scenes: the file written and read, dropped files, and a failed write
 // reported. What a document holds is tested beside it, in tests/scenes.
@@ -80,7 +86,87 @@ TEST_F (Scenes, onlyThePageOfTheSameConnectionIsReadAndADamagedFileChangesNothin
 TEST_F (Scenes, aSceneThatCannotBeWrittenIsReportedNotPassedOffAsSaved)
 {
     openWithOneDevice();
-    window->saveScene (folder.getChildFile ("missing-folder").getChildFile ("scene.trs"));
+    folder.getChildFile ("a-file").replaceWithText ("not a folder");
+    window->saveScene (folder.getChildFile ("a-file").getChildFile ("scene.trs"));
     ASSERT_EQ (boxes.taken().size(), 1u);
     EXPECT_EQ (boxes.taken()[0].title, "Save Scene");
+}
+
+TEST_F (Scenes, aFileThatIsNotASceneIsRefusedWithItsReasonAndNothingReachesTheDevice)
+{
+    openWithOneDevice();
+    set (REG_OUT_VOLUME, 40);
+    tick (2);
+    simulated[0]->getWireRecord().clear();
+
+    const auto dtd = folder.getChildFile ("other.dtd");
+    dtd.replaceWithText ("<!ENTITY v \"-555\">");
+    const auto fifo = folder.getChildFile ("fifo.trs");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto huge = folder.getChildFile ("huge.trs");
+    huge.replaceWithText ("<Scene/>");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 200 * 1024 * 1024), 0); // sparse: no disk used
+
+    const auto sceneFile = [this] (const char* name, const juce::String& text)
+    {
+        auto f = folder.getChildFile (name);
+        f.replaceWithText (text);
+        return f;
+    };
+
+    struct Case { const char* description; juce::File file; const char* reason; };
+    const Case cases[] = {
+        { "a DOCTYPE naming /dev/zero as its DTD",
+          sceneFile ("zero.trs", "<?xml version=\"1.0\"?><!DOCTYPE Scene SYSTEM \"/dev/zero\"><Scene>&x;</Scene>"), "document type" },
+        { "a DOCTYPE naming a local file",
+          sceneFile ("dtd.trs", "<!DOCTYPE Scene SYSTEM \"" + dtd.getFullPathName() + "\"><Scene><Tavo Connection=\"0\"><OutputsPane>"
+                                "<OUTPUT_LINE_LEFT Volume=\"&v;\"/></OutputsPane></Tavo></Scene>"), "document type" },
+        { "40,000 nested elements", sceneFile ("deep.trs", juce::String::repeatedString ("<a>", 40000)), "nested more than" },
+        { "a FIFO", fifo, "not a regular file" },
+        { "/dev/zero", juce::File ("/dev/zero"), "not a regular file" },
+        { "200 MB", huge, "larger than 1 MB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        window->restoreScene (c.file);
+        tick (2);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << c.description;
+
+        const auto taken = boxes.taken();
+        ASSERT_FALSE (taken.empty()) << c.description;
+        EXPECT_EQ (taken.back().title, "Open Scene") << c.description;
+        EXPECT_TRUE (taken.back().text.contains ("is not a scene file")) << c.description << ": " << taken.back().text;
+        EXPECT_TRUE (taken.back().text.contains (c.reason)) << c.description << ": " << taken.back().text;
+        EXPECT_TRUE (log.contains ("is not a scene file: ")) << c.description;
+        EXPECT_TRUE (simlinks::heardStarting (*simulated[0], "write").isEmpty()) << c.description;
+        EXPECT_EQ (get (REG_OUT_VOLUME), 40) << c.description;
+    }
+}
+
+TEST_F (Scenes, aFullDiskLeavesThePreviousSceneAndSaysSo)
+{
+    openWithOneDevice();
+    const auto file = folder.getChildFile ("mix.trs");
+    window->saveScene (file);
+    const auto previous = file.loadFileAsString();
+    ASSERT_GT (previous.length(), 4096);
+
+    // The window's save, in a child whose files may not grow past 4 KB: the disk "fills up".
+    const auto code = forkedchild::run ([&]
+    {
+        if (! forkedchild::limitFileSize (4096))
+            return forkedchild::cannotSetUp;
+        window->saveScene (file);
+        const auto taken = boxes.taken();
+        return taken.size() == 1 && taken[0].text.contains ("no space left on the disk") ? 0 : 1;
+    });
+    if (code == forkedchild::cannotSetUp)
+        GTEST_SKIP() << "no file-size limit can be set here";
+
+    EXPECT_EQ (code, 0) << "the save is reported with its reason";
+    EXPECT_EQ (file.loadFileAsString(), previous) << "the scene is not cut to 0 bytes";
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
 }

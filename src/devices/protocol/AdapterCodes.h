@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-/** The adapter panel's registers: the digital I/O byte REG_DIGITAL_IO and the clock lock state
-    and ADAT presence in REG_ADAPTER_FLAGS. */
+/** The adapter panel's registers: the digital I/O byte REG_DIGITAL_IO (bits 7..4 reserved and kept
+    clear) and the clock lock state and ADAT presence in REG_ADAPTER_FLAGS. */
 namespace tavo
 {
 /** Digital input sources, REG_DIGITAL_IO bits 1..0 (3 names none). */
@@ -24,6 +24,27 @@ constexpr uint8_t withSrcMode (uint8_t io, bool on) { return static_cast<uint8_t
 /** The optical output carries ADAT (else S/PDIF), bit 3. */
 constexpr bool opticalOutIsAdat (uint8_t io) { return (io & 0x08) != 0; }
 constexpr uint8_t withOpticalOutAdat (uint8_t io, bool adat) { return static_cast<uint8_t> ((io & 0xF7) | (adat ? 0x08 : 0)); }
+
+/** REG_ADAPTER_FLAGS bit 7: the optical input carries ADAT, so it cannot be the digital input. */
+constexpr uint8_t adapterFlagOpticalInIsAdat = 0x80;
+
+/** Whether the adapter panel offers this digital-in source on a device in this state. */
+constexpr bool isSelectableDigitalIn (int input, bool opticalInputCarriesAdat)
+{
+    return input >= digitalInAes && input <= digitalInSpdifOptical && ! (input == digitalInSpdifOptical && opticalInputCarriesAdat);
+}
+
+/** The register value to write for a digital I/O value from outside (a scene): the converter and
+    optical-out bits as asked, reserved bits clear, and the digital-in source as asked only when the
+    panel could have chosen it, otherwise the current one. */
+constexpr uint8_t acceptedDigitalIo (uint8_t requested, uint8_t current, bool opticalInputCarriesAdat)
+{
+    const auto kept = isSelectableDigitalIn (digitalInputOf (requested), opticalInputCarriesAdat) ? requested : current;
+    return withDigitalInput (withOpticalOutAdat (withSrcMode (0, srcModeOf (requested)), opticalOutIsAdat (requested)), digitalInputOf (kept));
+}
+
+static_assert (acceptedDigitalIo (0xE7, 0x01, false) == 0x05 && acceptedDigitalIo (0x0E, 0x00, true) == 0x0C
+               && acceptedDigitalIo (0x0A, 0x01, false) == 0x0A);
 
 /** What REG_ADAPTER_FLAGS says about the clock and the optical input. */
 struct AdapterStatus
@@ -47,7 +68,7 @@ constexpr AdapterStatus adapterStatusOf (uint8_t flags)
             s.lockProgress = bit - 1;
             break;
         }
-    s.adatIn = (flags & 0x80) != 0;
+    s.adatIn = (flags & adapterFlagOpticalInIsAdat) != 0;
     return s;
 }
 

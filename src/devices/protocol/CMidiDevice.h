@@ -132,10 +132,6 @@ public:
     /** Four writes, one bit each, as the pairs change sides. */
     bool SetSwapAB (bool on);
 
-    bool HasPhones() const;
-    bool GetOutputMute (int channel) const;
-    /** Tenths of a dB of the analog level of channel 4 or 5 (monitor), 2 or 3 (phones). */
-    int GetAnalogVolume (int channel) const;
     /** Energy of RTA band 0..29 of the left (0) or right (1) channel; 0 for anything else. */
     uint16_t GetRtaBand (int side, int band) const;
     /** REG_RTA_SOURCE as the device reports it, and the value to write (see tavo::meterports). */
@@ -147,6 +143,33 @@ public:
     bool SetOutputGroups (uint8_t groups);
     uint8_t GetFilters() const;
     bool SetFilters (uint8_t filters);
+
+    //==============================================================================
+    // Routing reads, decoded from the image. Levels are tenths of a dB; a channel the device
+    // does not have reads as off (or false).
+    /** Crosspoint gain, +120 .. -960; codes above 216 read as off. */
+    int GetMixGain (int output, int source) const;
+    bool GetMixMute (int output, int source) const;
+    /** Output volume 0 .. -960: a boost code (below 24) reads as 0 dB, codes above 216 as off. */
+    int GetOutputVolume (int channel) const;
+    /** Analog level of channels 2..5, -960 .. 0 (bytes above 0 dB read as 0 dB); off for others. */
+    int GetAnalogVolume (int channel) const;
+    bool GetOutputMute (int channel) const;
+    bool GetOutputDim (int channel) const;
+    bool GetOutputGroup (int group, int pair) const;
+    /** Output groups exist on a Tavo of board revision 4 or later. */
+    bool SupportsOutputGroups() const;
+    /** Bit 0 Group A enabled, bit 1 Group B enabled; 0 when groups are not supported. */
+    int GetOutputGroupEnables() const;
+    bool HasPhonesOutput() const;
+    bool HasAdatInputs() const;
+    /** While set, the output meters are to read as silence. */
+    bool AreOutputMetersOff() const;
+    /** The USB card in the bay carries 16 play and record channels (else 8). */
+    bool UsbCardHas16Channels() const;
+    /** The 19-bit peak level and the clip flag of meter channel 0..63 (inputs, then outputs). */
+    uint32_t GetMeterLevel (int channel) const;
+    bool IsMeterClipped (int channel) const;
 
 private:
     bool setBit (uint16_t address, uint8_t mask, bool on);

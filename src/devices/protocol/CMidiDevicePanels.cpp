@@ -70,20 +70,6 @@ bool CMidiDevice::SetSwapAB (bool on)
     return sent;
 }
 
-bool CMidiDevice::HasPhones() const { return (image[REG_ROUTING_FLAGS] & routingPhonesPresent) != 0; }
-
-bool CMidiDevice::GetOutputMute (int channel) const
-{
-    const auto bit = outputMuteBit (channel);
-    return bit.isValid() && (image[bit.address] & bit.mask) != 0;
-}
-
-int CMidiDevice::GetAnalogVolume (int channel) const
-{
-    const auto address = analogLevelAddress (channel);
-    return address != noRegister ? analogLevelTenths (image[address]) : levelOffTenths;
-}
-
 uint16_t CMidiDevice::GetRtaBand (int side, int band) const
 {
     const auto address = rtaBandAddress (side, band);

@@ -223,7 +223,7 @@ void MetersRTA::showOutput (int k, CMidiDevice& d)
 {
     auto& o = outputs[(size_t) k];
     const auto& c = outputChannels[k];
-    if (k == 1 && ! d.HasPhones())
+    if (k == 1 && ! d.HasPhonesOutput())
     {
         o.readout.setButtonText ("out");
         o.fader.setVisible (false);

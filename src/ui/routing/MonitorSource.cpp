@@ -1,19 +1,47 @@
 #include "ui/routing/MonitorSource.h"
 
-#include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterAddresses.h"
 #include "platform/MillisecondClock.h"
 #include "ui/DevicePageOwner.h"
+#include "ui/routing/MonitorSourceInputs.h"
+#include "ui/routing/MonitorSourceOutputs.h"
+#include "ui/routing/RoutingTables.h"
+
+namespace
+{
+constexpr juce::uint32 maskOf (int pairs) { return (juce::uint32) ((1ull << pairs) - 1); }
+constexpr juce::uint32 inputPairsMask = maskOf (tavo::routing::inputs::pairs);
+constexpr juce::uint32 outputPairsMask = maskOf (tavo::routing::outputs::pairs);
+
+// Link masks in the settings: decimal text of an unsigned 32-bit mask, all pairs linked when absent.
+juce::uint32 readMask (const juce::PropertySet& settings, const char* key)
+{
+    return (juce::uint32) settings.getValue (key, "-1").getLargeIntValue();
+}
+
+void writeMask (juce::PropertySet& settings, const char* key, juce::uint32 mask)
+{
+    settings.setValue (key, juce::String ((juce::uint64) mask));
+}
+} // namespace
 
 MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
     : owner (pageOwner), deviceIndex (index), adapter ([this] { return getDevice(); })
 {
     setOpaque (true);
     addChildComponent (adapter);
-    for (auto& meter : meters)
-        addAndMakeVisible (meter);
+    inputs = std::make_unique<MonitorSourceInputs> (*this);
+    inputsHeight = inputs->getHeight();
+    outputs = std::make_unique<MonitorSourceOutputs> (*this);
+    addAndMakeVisible (*inputs);
+    addAndMakeVisible (*outputs);
+    laidOut = true;
     layout();
+}
+
+MonitorSource::~MonitorSource()
+{
+    outputs.reset();
+    inputs.reset();
 }
 
 CMidiDevice* MonitorSource::getDevice() const
@@ -21,12 +49,28 @@ CMidiDevice* MonitorSource::getDevice() const
     return owner.getDeviceAt (deviceIndex);
 }
 
+bool MonitorSource::isXBayShown() const
+{
+    return owner.isXBayShown();
+}
+
 void MonitorSource::layout()
 {
-    adapter.setVisible (owner.isAdapterShown());
-    const int adapterArea = owner.isAdapterShown() ? adapterWidth : 0;
-    setSize (adapterArea + 28 * 48 + 3, pageHeight);
-    resized();
+    // The panels ask for a layout while they are built; the page lays out once both exist.
+    if (! laidOut || inputs == nullptr || outputs == nullptr)
+        return;
+
+    const bool adapterShown = owner.isAdapterShown();
+    inputs->setXBayShown (owner.isXBayShown());
+    outputs->setXBayShown (owner.isXBayShown());
+
+    const int g = adapterShown ? adapter.getWidth() : 0;
+    adapter.setVisible (adapterShown);
+    adapter.setTopLeftPosition (0, 0);
+    inputs->setBounds (g, 0, inputs->getWidth(), inputsHeight);
+    outputs->setTopLeftPosition (g, inputsHeight);
+    setSize (juce::jmax (inputs->getWidth(), outputs->getWidth()) + g,
+             juce::jmax (inputsHeight + outputs->getHeight(), adapterShown ? adapter.getHeight() : 0));
     repaint();
 }
 
@@ -34,20 +78,13 @@ void MonitorSource::refresh()
 {
     releaseRateSelectorWhenDue();
 
-    auto* device = getDevice();
-    if (device == nullptr)
+    if (getDevice() == nullptr)
         return;
 
     if (adapter.isVisible())
         adapter.refresh();
-
-    for (int c = 0; c < numMeters; ++c)
-    {
-        const auto address = tavo::meterAddress (c);
-        const auto low = device->GetRegister (address), high = device->GetRegister (address + 1);
-        meters[(size_t) c].setLevel (tavo::meterLevel (low, high));
-        meters[(size_t) c].setClip (tavo::meterClipped (high));
-    }
+    outputs->refresh();
+    inputs->refresh();
 }
 
 void MonitorSource::releaseRateSelectorWhenDue()
@@ -61,48 +98,36 @@ void MonitorSource::releaseRateSelectorWhenDue()
     }
 }
 
-void MonitorSource::resized()
-{
-    // The level meters of every input and output channel, in two rows beside the adapter area.
-    adapter.setTopLeftPosition (0, 0);
-    const int left = (owner.isAdapterShown() ? adapterWidth : 0) + 20;
-    for (int c = 0; c < numMeters; ++c)
-    {
-        const int row = c / 32, column = c % 32;
-        meters[(size_t) c].setBounds (left + column * 28 + (column / 2) * 8, 40 + row * 210, 12, 150);
-    }
-}
-
 void MonitorSource::holdRateSelector (juce::ComboBox& selector, juce::uint32 now)
 {
     heldRateSelector = &selector;
     rateSelectorHeldAt = now;
 }
 
+scenes::LinkMasks MonitorSource::getLinkMasks() const
+{
+    return { inputs->getLinkMask() & inputPairsMask, outputs->getLinkMask() & outputPairsMask };
+}
+
+void MonitorSource::setLinkMasks (const scenes::LinkMasks& masks)
+{
+    inputs->setLinkMask (masks.inputs);
+    outputs->setLinkMask (masks.outputs);
+}
+
 void MonitorSource::saveLinkStates (juce::PropertySet& settings) const
 {
-    settings.setValue ("InputsLinkState", juce::String (linkMasks.inputs));
-    settings.setValue ("OutputsLinkState", juce::String (linkMasks.outputs));
+    writeMask (settings, "InputsLinkState", getInputsLinkState());
+    writeMask (settings, "OutputsLinkState", getOutputsLinkState());
 }
 
 void MonitorSource::restoreLinkStates (juce::PropertySet& settings)
 {
-    linkMasks.inputs = (juce::uint32) settings.getValue ("InputsLinkState", "-1").getLargeIntValue();
-    linkMasks.outputs = (juce::uint32) settings.getValue ("OutputsLinkState", "-1").getLargeIntValue();
+    inputs->setLinkMask (readMask (settings, "InputsLinkState"));
+    outputs->setLinkMask (readMask (settings, "OutputsLinkState"));
 }
 
 void MonitorSource::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff3f3f3f));
-
-    const int left = (owner.isAdapterShown() ? adapterWidth : 0) + 20;
-    g.setColour (juce::Colour (0xffaeaeae));
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText ("Inputs", left, 12, 200, 20, juce::Justification::centredLeft);
-    g.drawText ("Outputs", left, 222, 200, 20, juce::Justification::centredLeft);
-    for (int c = 0; c < numMeters; ++c)
-    {
-        const auto& m = meters[(size_t) c];
-        g.drawText (juce::String (c % 32 + 1), m.getX() - 8, m.getBottom() + 2, 28, 14, juce::Justification::centred);
-    }
 }

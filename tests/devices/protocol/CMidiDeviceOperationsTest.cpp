@@ -179,3 +179,46 @@ TEST (CMidiDeviceOperations, WithoutADriverAUsbCardDeviceReadsTheRegisterAndSets
     EXPECT_EQ (o.device.GetRegister (REG_CLOCK), 0x15);
     EXPECT_TRUE (o.heard().empty());
 }
+
+TEST (CMidiDeviceOperations, RoutingReadsDecodeTheImageAndTreatDamagedCodesAsOff)
+{
+    struct Row
+    {
+        const char* description;
+        int address, value;
+        std::function<int (const CMidiDevice&)> read;
+        int expected;
+    };
+    const Row rows[] = {
+        { "crosspoint gain of +12 dB", 1024 + 64 + 3, 0, [] (const CMidiDevice& d) { return d.GetMixGain (2, 3); }, 120 },
+        { "crosspoint gain code 216 is off", 1024 + 64 + 3, 216, [] (const CMidiDevice& d) { return d.GetMixGain (2, 3); }, -960 },
+        { "crosspoint gain code 250 is off, not below it", 1024 + 64 + 3, 250, [] (const CMidiDevice& d) { return d.GetMixGain (2, 3); }, -960 },
+        { "crosspoint of source 32 is off", 1024, 24, [] (const CMidiDevice& d) { return d.GetMixGain (0, 32); }, -960 },
+        { "crosspoint mute bit", 256 + 4 * 2 + 1, 0x02, [] (const CMidiDevice& d) { return (int) d.GetMixMute (2, 9); }, 1 },
+        { "output volume boost code reads 0 dB", 512 + 7, 10, [] (const CMidiDevice& d) { return d.GetOutputVolume (7); }, 0 },
+        { "output volume code 25", 512 + 7, 25, [] (const CMidiDevice& d) { return d.GetOutputVolume (7); }, -5 },
+        { "output volume code 255 is off", 512 + 7, 255, [] (const CMidiDevice& d) { return d.GetOutputVolume (7); }, -960 },
+        { "group B master volume at 557", 557, 44, [] (const CMidiDevice& d) { return d.GetOutputVolume (35); }, -100 },
+        { "monitor level byte 1", 40, 1, [] (const CMidiDevice& d) { return d.GetAnalogVolume (5); }, -955 },
+        { "phones level above 0 dB reads 0 dB", 41, 200, [] (const CMidiDevice& d) { return d.GetAnalogVolume (2); }, 0 },
+        { "no analog level on channel 6", 40, 192, [] (const CMidiDevice& d) { return d.GetAnalogVolume (6); }, -960 },
+        { "mute of output 33", 550, 0x02, [] (const CMidiDevice& d) { return (int) d.GetOutputMute (33); }, 1 },
+        { "dim of output 9", 561, 0x02, [] (const CMidiDevice& d) { return (int) d.GetOutputDim (9); }, 1 },
+        { "pair 4 in group B", 555, 0x10, [] (const CMidiDevice& d) { return (int) d.GetOutputGroup (1, 4); }, 1 },
+        { "group enables", 551, 0xFF, [] (const CMidiDevice& d) { return d.GetOutputGroupEnables(); }, 3 },
+        { "output meters off", 125, 0x80, [] (const CMidiDevice& d) { return (int) d.AreOutputMetersOff(); }, 1 },
+        { "meter word 0x4000 is full scale", 128 + 2 * 33 + 1, 0x40, [] (const CMidiDevice& d) { return (int) d.GetMeterLevel (33); }, 0x7FFFF },
+        { "meter clip flag", 128 + 2 * 33 + 1, 0x80, [] (const CMidiDevice& d) { return (int) d.IsMeterClipped (33); }, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        Opened o (49);
+        o.device.SetRegister (row.address, (uint8_t) row.value);
+        EXPECT_EQ (row.read (o.device), row.expected) << row.description;
+    }
+
+    Opened zenith (38);
+    zenith.device.SetRegister (551, 3);
+    EXPECT_EQ (zenith.device.GetOutputGroupEnables(), 0) << "groups only on a Tavo of board 4 or later";
+}

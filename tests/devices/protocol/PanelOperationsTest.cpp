@@ -110,7 +110,7 @@ TEST (PanelOperations, ReadingsDecodeTheirRegisters)
     EXPECT_TRUE (o.device.GetSrcMode());
     EXPECT_FALSE (o.device.IsOpticalOutAdat());
     EXPECT_FALSE (o.device.GetSynchroLock());
-    EXPECT_TRUE (o.device.HasPhones());
+    EXPECT_TRUE (o.device.HasPhonesOutput());
     EXPECT_TRUE (o.device.GetOutputMute (4));
     EXPECT_FALSE (o.device.GetOutputMute (5));
     EXPECT_EQ (o.device.GetAnalogVolume (4), -100);

@@ -1,0 +1,10 @@
+// Writes the manual page tavoctl(1) to standard output, from the same text as tavoctl --help.
+#include "cli/HelpText.h"
+
+#include <iostream>
+
+int main()
+{
+    std::cout << tavo::cli::manualPage (JUCE_STRINGIFY (TAVO_VERSION));
+    return 0;
+}

@@ -1,0 +1,190 @@
+// scene save and scene load: the application's scene files, through the same document code.
+#include "cli/Commands.h"
+
+#include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/RegisterMap.h"
+#include "devices/protocol/RegisterNames.h"
+#include "files/SafeXmlReader.h"
+#include "files/WholeFileWriter.h"
+#include "scenes/SceneDocument.h"
+
+#include <cstring>
+
+namespace tavo::cli
+{
+namespace
+{
+    constexpr juce::int64 sceneFileLimit = 4 * 1024 * 1024;
+
+    /** The registers a scene holds, read fresh before saving or loading. */
+    struct Block
+    {
+        int first, last;
+    };
+    constexpr Block sceneBlocks[] = { { 1, 127 }, { 256, 575 }, { 1024, 2047 } };
+
+    /** A device object holding a copy of a device's register image and no link: what loading
+        a scene would do to the registers, with nothing sent. */
+    class ImageCopy : public CMidiDevice
+    {
+    public:
+        explicit ImageCopy (const CMidiDevice& device) { std::memcpy (image, device.GetImage(), (size_t) imageSize); }
+    };
+
+    /** The registers whose values differ between two images. */
+    std::vector<int> differences (const uint8_t* before, const uint8_t* after)
+    {
+        std::vector<int> changed;
+        for (int a = 0; a < registerSpaceSize; ++a)
+            if (before[a] != after[a])
+                changed.push_back (a);
+        return changed;
+    }
+
+    juce::String changeText (int address, const uint8_t* before, const uint8_t* after)
+    {
+        const auto ref = valueAt (address);
+        if (ref.reg == nullptr)
+            return juce::String (address) + ": " + juce::String (before[address]) + " -> " + juce::String (after[address]);
+        return ref.label() + " (" + juce::String (ref.address) + "): " + describeValue (ref, before) + " -> " + describeValue (ref, after);
+    }
+
+    juce::var changeJson (int address, const uint8_t* before, const uint8_t* after)
+    {
+        const auto ref = valueAt (address);
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("name", ref.reg != nullptr ? juce::var (ref.label()) : juce::var());
+        o->setProperty ("address", address);
+        o->setProperty ("from", describeValue (ref, before));
+        o->setProperty ("to", describeValue (ref, after));
+        return juce::var (o);
+    }
+
+    /** The converters a scene command covers: all, or the one --device names. */
+    std::vector<int> chosenIndexes (CommandContext& c)
+    {
+        std::vector<int> indexes;
+        for (int i = 0; i < (int) c.session.devices().size(); ++i)
+            if (! c.inv.device || *c.inv.device == i)
+                indexes.push_back (i);
+        return indexes;
+    }
+
+    bool readScene (CommandContext& c, CMidiDevice& device, int& code)
+    {
+        c.session.select (device);
+        for (auto b : sceneBlocks)
+            if (const auto result = c.session.read (b.first, b.last); result != Session::Wait::done)
+            {
+                code = c.waitFailed (result);
+                return false;
+            }
+        return true;
+    }
+
+    int save (CommandContext& c, const juce::File& file)
+    {
+        auto root = scenes::createScene (JUCE_STRINGIFY (TAVO_VERSION), c.sceneSettings.panes);
+        juce::Array<juce::var> saved;
+        for (int i : chosenIndexes (c))
+        {
+            auto& device = *c.session.devices()[(size_t) i];
+            int code = exitDone;
+            if (! readScene (c, device, code))
+                return code;
+            scenes::savePage (root, i, &device, c.sceneSettings.links);
+            saved.add (i);
+        }
+
+        const auto bytes = scenes::documentBytes (root);
+        if (const auto written = writeFileWhole (file, bytes); written.failed())
+            return c.fail (exitUsage, "cannot write " + file.getFullPathName() + ": " + written.getErrorMessage());
+
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("file", file.getFullPathName());
+        o->setProperty ("devices", saved);
+        c.print (juce::var (o), "saved " + juce::String (saved.size()) + (saved.size() == 1 ? " converter" : " converters") + " to " + file.getFullPathName() + "\n");
+        return exitDone;
+    }
+
+    /** Every register loading may write: trims, digital I/O, levels, the mixer and outputs. */
+    std::vector<int> sceneRegisters()
+    {
+        std::vector<int> addresses { REG_TRIM, REG_MONITOR_LEVEL, REG_PHONES_LEVEL, REG_DIGITAL_IO };
+        for (int a = REG_MIX_MUTE; a < REG_MIX_BITS_B; ++a)
+            addresses.push_back (a);
+        for (int a = REG_OUT_VOLUME; a < 576; ++a)
+            addresses.push_back (a);
+        for (int a = REG_MIX_VOLUME; a < 2048; ++a)
+            addresses.push_back (a);
+        return addresses;
+    }
+
+    int load (CommandContext& c, const juce::File& file)
+    {
+        juce::String error;
+        const auto root = readXmlFile (file, sceneFileLimit, error);
+        if (root == nullptr)
+            return c.fail (exitUsage, "cannot read the scene " + file.getFullPathName() + ": " + error);
+
+        juce::Array<juce::var> pages;
+        juce::String text;
+        for (int i : chosenIndexes (c))
+        {
+            auto& device = *c.session.devices()[(size_t) i];
+            const auto* page = scenes::findPage (*root, i);
+            if (page == nullptr)
+            {
+                text << "converter " << i << ": the scene has no page for it\n";
+                continue;
+            }
+
+            int code = exitDone;
+            if (! readScene (c, device, code))
+                return code;
+
+            // What loading changes, computed on a copy; the real load then writes exactly as the
+            // application does.
+            ImageCopy before (device), after (device);
+            scenes::LinkMasks links;
+            scenes::restorePage (*page, &after, links);
+            const auto changed = differences (before.GetImage(), after.GetImage());
+
+            if (! c.inv.dryRun)
+            {
+                scenes::restorePage (*page, &device, links);
+                if (! c.confirm (sceneRegisters(), code))
+                    return code;
+            }
+
+            juce::Array<juce::var> changes;
+            text << "converter " << i << ": " << (int) changed.size() << (changed.size() == 1 ? " register " : " registers ")
+                 << (c.inv.dryRun ? "would change" : "changed") << "\n";
+            for (int a : changed)
+            {
+                changes.add (changeJson (a, before.GetImage(), after.GetImage()));
+                text << "  " << changeText (a, before.GetImage(), after.GetImage()) << "\n";
+            }
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("device", i);
+            o->setProperty ("written", ! c.inv.dryRun);
+            o->setProperty ("changes", changes);
+            pages.add (juce::var (o));
+        }
+        c.print (juce::var (pages), text);
+        return exitDone;
+    }
+} // namespace
+
+int runScene (CommandContext& c)
+{
+    const auto& args = c.inv.arguments;
+    if (args.size() != 2 || (args[0] != "save" && args[0] != "load"))
+        return c.fail (exitUsage, "usage: tavoctl scene save FILE | tavoctl scene load FILE [--dry-run]");
+    if (args[0] == "save" && c.inv.dryRun)
+        return c.fail (exitUsage, "--dry-run is for scene load");
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    return args[0] == "save" ? save (c, file) : load (c, file);
+}
+} // namespace tavo::cli

@@ -1,0 +1,51 @@
+#include "files/PropertiesXml.h"
+
+#include "files/SafeXmlReader.h"
+
+namespace tavo
+{
+bool readPropertiesXml (const juce::XmlElement& root, juce::PropertySet& values)
+{
+    if (! root.hasTagName ("PROPERTIES"))
+        return false;
+
+    for (auto* e : root.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+
+        // As JUCE does: a value that is itself XML is stored as a child element.
+        if (auto* child = e->getFirstChildElement())
+            values.setValue (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            values.setValue (name, e->getStringAttribute ("val"));
+    }
+    return true;
+}
+
+void writePropertiesXml (const juce::StringPairArray& values, juce::OutputStream& out)
+{
+    juce::XmlElement doc ("PROPERTIES");
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement ("VALUE");
+        e->setAttribute ("name", values.getAllKeys()[i]);
+
+        // As JUCE does, a value that is itself XML is stored as a child element. The value may
+        // be text the user typed, so it goes through the same checks as a file read back (the
+        // root and its VALUE take two levels of nesting).
+        // Only a value that reads back the same is stored as XML; any other stays text.
+        const auto& value = values.getAllValues()[i];
+        juce::String notXml;
+        auto child = value.trimStart().startsWithChar ('<') ? parseXmlText (value, notXml, maxXmlNestingDepth - 2) : nullptr;
+        if (child != nullptr && child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
+            e->addChildElement (child.release());
+        else
+            e->setAttribute ("val", value);
+    }
+
+    doc.writeTo (out, {});
+}
+} // namespace tavo

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""tavoctl as a program against tavo-sim over TCP/IP on loopback (a fixed 127.0.0.1 address: no
+beacon leaves the machine). Checks what only the real program shows: it finds the converter over
+the network, its --json output carries the values of its text output, Ctrl-C and SIGTERM during
+`meters --watch` end it with exit 0 after the goodbye the application sends at exit, and a
+converter that falls silent mid-command ends it with exit 1 within the timeout.
+Every process it starts is stopped, whatever happens."""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+class Session:
+    def __init__(self, tavoctl, sim, home):
+        self.tavoctl, self.sim, self.home = tavoctl, sim, home
+        self.wire = os.path.join(home, "wire.txt")
+        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        self.procs = []
+
+    def start_sim(self):
+        out = open(os.path.join(self.home, "sim.out"), "w")
+        p = subprocess.Popen([self.sim, "--tcp", "127.0.0.1", "--record", self.wire], stdout=out, stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        return p
+
+    def run(self, *args, timeout=20):
+        return subprocess.run([self.tavoctl, "--address", "127.0.0.1", *args], capture_output=True, text=True,
+                              env=self.env, timeout=timeout)
+
+    def watch(self, *args):
+        p = subprocess.Popen([self.tavoctl, "--address", "127.0.0.1", "meters", "--watch", *args],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env)
+        self.procs.append(p)
+        return p
+
+    def wire_lines(self):
+        try:
+            with open(self.wire) as f:
+                return [line.split("\t", 1)[1].strip() for line in f if "\t" in line]
+        except FileNotFoundError:
+            return []
+
+    def stop_all(self):
+        for p in self.procs:
+            if p.poll() is None:
+                try:
+                    p.send_signal(signal.SIGCONT)
+                except ProcessLookupError:
+                    pass
+                p.kill()
+        for p in self.procs:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def found_and_json(s):
+    """list finds the simulated converter; --json carries what the text says."""
+    for _ in range(50):  # the simulator may still be starting
+        listed = s.run("list", "--timeout", "2")
+        if listed.returncode == 0:
+            break
+    expect(listed.returncode == 0, "list: exit %d, %s" % (listed.returncode, listed.stderr))
+    text = listed.stdout.strip()
+    entries = json.loads(s.run("list", "--json").stdout)
+    expect(len(entries) == 1 and len(text.splitlines()) == 1, "one converter listed: " + text)
+    e = entries[0]
+    expect(text == "0: %s [%s] model %s, firmware %s of %s, serial %s, XBay empty"
+           % (e["name"], e["link"], e["model"], e["firmware"], e["firmware_date"], e["serial"]),
+           "list text and JSON differ: %s / %s" % (text, e))
+
+    got = s.run("get", "REG_CLOCK").stdout.strip()
+    g = json.loads(s.run("get", "REG_CLOCK", "--json").stdout)[0]
+    expect(got == "%s (%d) = %s" % (g["name"], g["address"], g["value"]), "get text and JSON differ: %s / %s" % (got, g))
+
+    expect(s.run("volume", "Monitor Out", "-20").returncode == 0, "volume")
+    vol = json.loads(s.run("volume", "Monitor Out", "--json").stdout)
+    expect([v["db"] for v in vol] == [-20.0, -20.0], "volume JSON: %s" % vol)
+    print("list, get, volume and their JSON: ok")
+
+
+def watch_ends_on(s, sig):
+    """A signal during meters --watch: exit 0, and the goodbye on the wire."""
+    before = len(s.wire_lines())
+    watch = s.watch("--interval", "0.2", "Line In")
+    lines = []
+    wait_for("two meter lines", lambda: len(lines) >= 2 or lines.append(watch.stdout.readline()) or False, 10)
+    expect(all("Line In L" in line for line in lines), "meter lines: %s" % lines)
+    watch.send_signal(sig)
+    code = watch.wait(timeout=10)
+    expect(code == 0, "%s: exit %d, %s" % (signal.Signals(sig).name, code, watch.stderr.read()))
+    wait_for("the goodbye", lambda: s.wire_lines()[before:][-2:] == ["command 2", "write 27 = 0"], 5)
+    expect("write 27 = 6" in s.wire_lines()[before:], "the watch set the reporting mode")
+    print("%s during meters --watch: ok" % signal.Signals(sig).name)
+
+
+def silence_mid_command(s, sim):
+    """The converter stops answering while meters are watched: exit 1 within the timeout."""
+    watch = s.watch("--interval", "0.2", "--timeout", "2")
+    watch.stdout.readline()
+    sim.send_signal(signal.SIGSTOP)
+    stopped = time.monotonic()
+    try:
+        code = watch.wait(timeout=10)
+        took = time.monotonic() - stopped
+    finally:
+        sim.send_signal(signal.SIGCONT)
+    err = watch.stderr.read()
+    expect(code == 1, "exit %d after silence, %s" % (code, err))
+    expect("no answer from the converter within 2 s" in err, "message: " + err)
+    expect(took < 3.0, "took %.1f s after the silence began" % took)
+    print("silence mid-command: exit 1 after %.1f s: ok" % took)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tavoctl", required=True)
+    parser.add_argument("--sim", required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="tavoctl-test-") as home:
+        os.makedirs(os.path.join(home, "config"))
+        s = Session(args.tavoctl, args.sim, home)
+        try:
+            sim = s.start_sim()
+            found_and_json(s)
+            watch_ends_on(s, signal.SIGINT)
+            watch_ends_on(s, signal.SIGTERM)
+            silence_mid_command(s, sim)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAILED: %s" % e)
+            for name in ("sim.out",):
+                path = os.path.join(home, name)
+                if os.path.exists(path):
+                    print("--- " + name + "\n" + open(path).read())
+            return 1
+        finally:
+            s.stop_all()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
