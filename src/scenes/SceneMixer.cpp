@@ -2,7 +2,6 @@
 
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterAddresses.h"
 #include "files/StrictNumbers.h"
 
 namespace scenes
@@ -41,8 +40,6 @@ constexpr Named inputs[28] = {
     { "INPUT_XBAY_13", 20 }, { "INPUT_XBAY_14", 21 }, { "INPUT_XBAY_15", 22 }, { "INPUT_XBAY_16", 23 },
 };
 
-bool isSet (CMidiDevice& d, tavo::RegisterBit b) { return (d.GetRegister (b.address) & b.mask) != 0; }
-
 juce::String flag (bool on) { return on ? "1" : "0"; }
 
 // A "Volume" in tenths of a dB: 0 dB when absent, nothing when it is not a number.
@@ -60,17 +57,16 @@ void saveMixer (CMidiDevice& d, juce::XmlElement& pane)
     for (const auto& out : outputs)
     {
         const int c = out.channel;
-        const auto a = d.GetRegister (tavo::outputVolumeAddress (c));
         auto* e = pane.createNewChildElement (out.name);
-        e->setAttribute ("Volume", a > 23 ? tavo::volumeCodeTenths (a) : 0);
-        e->setAttribute ("Dim", flag (isSet (d, tavo::outputDimBit (c))));
-        e->setAttribute ("Mute", flag (isSet (d, tavo::outputMuteBit (c))));
+        e->setAttribute ("Volume", d.GetOutputVolume (c));
+        e->setAttribute ("Dim", flag (d.GetOutputDim (c)));
+        e->setAttribute ("Mute", flag (d.GetOutputMute (c)));
 
         for (const auto& in : inputs)
         {
             auto* i = e->createNewChildElement (in.name);
-            i->setAttribute ("Volume", tavo::volumeCodeTenths (d.GetRegister (tavo::mixVolumeAddress (c, in.channel))));
-            i->setAttribute ("Mute", flag (isSet (d, tavo::mixMuteBit (c, in.channel))));
+            i->setAttribute ("Volume", d.GetMixGain (c, in.channel));
+            i->setAttribute ("Mute", flag (d.GetMixMute (c, in.channel)));
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "app/SystemReport.h"
 #include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
-#include "window/HardwareCommands.h"
 
 namespace
 {
@@ -102,26 +101,6 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
         app.mainWindow.reset();
         driver.addCard (0, 0); // a fresh card of no kind the link accepts
     }
-}
-
-TEST (PayloadGate, OpensByCardKindAndTheLowByteOfItsFirmwareRevision)
-{
-    struct Case
-    {
-        juce::uint16 kind;
-        juce::uint32 firmware;
-        bool passes;
-    };
-    const Case cases[] = {
-        { 0x0014, 5, false },  { 0x0014, 6, true },   { 0x0016, 0, true },   { 0x0028, 13, false },
-        { 0x0029, 14, true },  { 0x0030, 14, true },  { 0x0033, 1, false },  { 0x0034, 2, true },
-        { 0x2614, 6, true },   { 0x2714, 5, false },  { 0x3114, 6, true },   { 0x3116, 0, true },
-        { 0x6014, 5, false },  { 0x6016, 0, true },   { 0x0031, 99, false }, { 0x3114, 0x0105, false },
-        { 0x3114, 0x0206, true },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (HardwareCommands::payloadGatePasses (c.kind, c.firmware), c.passes)
-            << "kind " << std::hex << c.kind << " firmware " << c.firmware;
 }
 
 TEST_F (WindowFixture, AboutBoxFactsComeFromTheApplicationAndTheDeviceList)

@@ -2,6 +2,7 @@
 
 #include "devices/links/usb/CXCUSB.h"
 #include "devices/protocol/AdapterCodes.h"
+#include "devices/protocol/AnalyserCodes.h"
 #include "devices/protocol/CSysExRegisters.h"
 #include "devices/protocol/RegisterMap.h"
 
@@ -134,9 +135,9 @@ public:
 
     /** Energy of RTA band 0..29 of the left (0) or right (1) channel; 0 for anything else. */
     uint16_t GetRtaBand (int side, int band) const;
-    /** REG_RTA_SOURCE as the device reports it, and the value to write (see tavo::meterports). */
-    uint8_t GetRtaSource() const;
-    bool SetRtaSource (uint8_t value);
+    /** The pair the analyser measures, as the device reports it, and the pair to measure. */
+    tavo::RtaSource GetRtaSource() const;
+    bool SetRtaSource (tavo::RtaSource source);
 
     /** The output group flags and the converter filters, as the hardware menu shows them. */
     uint8_t GetOutputGroups() const;

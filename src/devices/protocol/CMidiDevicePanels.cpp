@@ -1,6 +1,7 @@
 #include "devices/protocol/CMidiDevice.h"
 
 #include "devices/protocol/AdapterCodes.h"
+#include "devices/protocol/AnalyserCodes.h"
 #include "devices/protocol/ClockCodes.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/LevelCodes.h"
@@ -76,9 +77,9 @@ uint16_t CMidiDevice::GetRtaBand (int side, int band) const
     return address != noRegister ? word16 (image[address], image[address + 1]) : 0;
 }
 
-uint8_t CMidiDevice::GetRtaSource() const { return image[REG_RTA_SOURCE]; }
+RtaSource CMidiDevice::GetRtaSource() const { return rtaSourceOf (image[REG_RTA_SOURCE]); }
 
-bool CMidiDevice::SetRtaSource (uint8_t value) { return SetRegister (REG_RTA_SOURCE, value); }
+bool CMidiDevice::SetRtaSource (RtaSource source) { return SetRegister (REG_RTA_SOURCE, rtaSourceCode (source)); }
 
 uint8_t CMidiDevice::GetOutputGroups() const { return image[REG_OUTPUT_GROUPS]; }
 

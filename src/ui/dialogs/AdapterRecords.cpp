@@ -1,30 +1,7 @@
 #include "ui/dialogs/AdapterRecords.h"
 
 #include "devices/links/pcie/CMixerAPI.h"
-
-namespace
-{
-constexpr int controlIdentify = 0xcd;
-
-bool isThunderbolt (juce::uint32 model) { return (model & 0xFF) == 0x14 || (model & 0xFF) == 0x16; }
-
-juce::uint8 maxChannelsOf (juce::uint16 model)
-{
-    for (auto sixteen : { 51, 52, 53, 97, 10004, 12564, 12566 })
-        if (model == sixteen)
-            return 16;
-    return 32;
-}
-
-/** Adapters whose firmware takes a configuration word. */
-bool takesConfiguration (juce::uint32 model, juce::uint32 firmware)
-{
-    const auto major = firmware & 0xFF, minor = (firmware >> 8) & 0xFFFF;
-    const bool firmwareNewEnough = (major == 12 && minor >= 11) || major >= 13;
-    return ((model == 0x28 || model == 0x29 || model == 0x30) && firmwareNewEnough)
-        || isThunderbolt (model) || model == 0x33 || model == 0x34 || model == 0x35;
-}
-} // namespace
+#include "devices/protocol/CardCodes.h"
 
 AdapterRecords::AdapterRecords (CMixerAPI& m) : mixer (m)
 {
@@ -49,7 +26,7 @@ void AdapterRecords::read (int i)
     r.name = name;
     r.via = via;
     r.modelCode = mixer.GetCardKind (i);
-    r.maxChannels = maxChannelsOf (r.modelCode);
+    r.maxChannels = (juce::uint8) tavo::maxCardChannels (r.modelCode);
 
     juce::uint32 word = unconfigured;
     if (mixer.GetControl (i, CMixerAPI::lineCard, CMixerAPI::controlCardSetting, word) != 0)
@@ -68,7 +45,7 @@ void AdapterRecords::read (int i)
     r.deviceChannelCode = (juce::uint8) ((word >> 16) & 0xF);
     r.fixedMode = (juce::uint8) ((word >> 20) & 0xF);
     r.upperBits = (juce::uint8) ((word >> 28) & 0x7);
-    r.autoSupported = isThunderbolt (r.modelCode);
+    r.autoSupported = tavo::isThunderboltCard (r.modelCode);
     r.autoMode = r.autoSupported && (word & (1u << 20)) == 0;
     r.deviceChannelMode = (word & (1u << 17)) != 0 ? 8 : 2;
 }
@@ -115,7 +92,7 @@ void AdapterRecords::save (bool resetToUnconfigured)
     for (int i = 0; i < maxAdapters; ++i)
     {
         auto& r = records[(size_t) i];
-        if (takesConfiguration (control (i, CMixerAPI::lineCard, CMixerAPI::controlKind),
+        if (tavo::takesCardSetting (control (i, CMixerAPI::lineCard, CMixerAPI::controlKind),
                                 control (i, CMixerAPI::lineCard, CMixerAPI::controlFirmware)))
             r.configurable = true;
         if (! r.configurable)
@@ -139,16 +116,11 @@ int AdapterRecords::driverMajor (int adapter) const
 void AdapterRecords::identify (int adapter)
 {
     const auto model = records[(size_t) adapter].modelCode;
-    bool canIdentify = model == 9748 || model == 10004 || model == 24596;
-    if (model == 40 || model == 41 || model == 48)
-    {
-        const auto converter = control (adapter, CMixerAPI::lineConverter, CMixerAPI::controlKind);
-        canIdentify = converter == 0x26 || converter == 0x27 || converter == 0x60;
-    }
-    if (! canIdentify)
+    const auto converter = tavo::asksConverterKindToIdentify (model) ? control (adapter, CMixerAPI::lineConverter, CMixerAPI::controlKind) : 0;
+    if (! tavo::canIdentify (model, converter))
         return;
 
-    mixer.SetControl (adapter, CMixerAPI::lineConverter, controlIdentify, 1);
+    mixer.SetControl (adapter, CMixerAPI::lineConverter, CMixerAPI::controlIdentify, 1);
     juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 32);
-    mixer.SetControl (adapter, CMixerAPI::lineConverter, controlIdentify, 0);
+    mixer.SetControl (adapter, CMixerAPI::lineConverter, CMixerAPI::controlIdentify, 0);
 }

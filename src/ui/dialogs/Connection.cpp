@@ -1,9 +1,13 @@
 #include "ui/dialogs/Connection.h"
 
+#include "devices/manager/CMidiConnections.h"
+
 namespace
 {
-constexpr juce::uint8 thunderboltBit = 0x02, usbBit = 0x04, danteBit = 0x08, tcpipBit = 0x10;
-}
+// The link mask's bits behind each toggle: USB converters are reached as MIDI ports.
+constexpr juce::uint8 thunderboltBit = CMidiConnections::pcieBit, usbBit = CMidiConnections::midiPortsBit,
+                      danteBit = CMidiConnections::danteBit, tcpipBit = CMidiConnections::tcpipBit;
+} // namespace
 
 Connection::Connection (juce::uint8& validConnections, juce::String& tcpipAddress)
     : mask (validConnections), address (tcpipAddress)

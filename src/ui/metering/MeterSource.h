@@ -1,6 +1,10 @@
 #pragma once
 
+#include "devices/protocol/AnalyserCodes.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 /** The stereo ports the device's analyser can measure, by the index the RTA panel and its source
     popup share: 0..15 have names and popup buttons, 16..23 are the Play pairs and 24..31 the
@@ -42,21 +46,42 @@ inline juce::String name (int index)
     return juce::isPositiveAndBelow (index, 16) ? juce::String (named[index].name) : juce::String ("None");
 }
 
-/** The analyser source register value (bit 5 input, bits 0..4 the left channel) of a port;
-    -1 for an index above 31, which leaves the source unchanged. */
-constexpr int sourceRegister (int index)
+/** The pair the analyser measures for a port; none for an index above 31, which leaves the
+    source unchanged. */
+constexpr std::optional<tavo::RtaSource> sourceOf (int index)
 {
     if (index >= 0 && index < 16)
-        return (named[index].input ? 0x20 : 0) | (named[index].left & 0x1F);
+        return tavo::RtaSource { named[index].input, named[index].left };
     if (index >= 16 && index < 24)
-        return 0x20 | (8 + 2 * (index - 16));
+        return tavo::RtaSource { true, 8 + 2 * (index - 16) };   // Play pairs
     if (index >= 24 && index < count)
-        return 16 + 2 * (index - 24);
-    return -1;
+        return tavo::RtaSource { false, 16 + 2 * (index - 24) }; // Record pairs
+    return std::nullopt;
 }
 
-static_assert (sourceRegister (0) == 0x20 && sourceRegister (3) == 4 && sourceRegister (11) == 0x3E
-               && sourceRegister (16) == 0x28 && sourceRegister (31) == 30 && sourceRegister (32) == -1);
+/** The port of the pair the device reports; current when the pair has no port of its own
+    (inputs 2..5), so that the panel keeps its choice. */
+constexpr int portOf (tavo::RtaSource s, int current)
+{
+    const int c = s.leftChannel;
+    if (! s.input)
+    {
+        if (c >= 16)
+            return c / 2 + 16;
+        constexpr int outputs[8] = { 2, 7, 3, 4, 6, 5, 14, 15 };
+        return outputs[c / 2];
+    }
+    if (c <= 1)
+        return 0;
+    if (c <= 5)
+        return current;
+    if (c <= 7)
+        return 1;
+    if (c <= 23)
+        return c / 2 + 12;
+    return c / 2 - 4;
+}
+
 } // namespace tavo::meterports
 
 /** Whoever asks the source popup which port is analysed now. */

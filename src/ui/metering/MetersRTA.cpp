@@ -3,7 +3,6 @@
 #include "BinaryData.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterMap.h"
 #include "ui/DevicePageOwner.h"
 #include "ui/metering/PopupMeterSource.h"
 
@@ -22,29 +21,6 @@ struct OutputChannels
     const char* name;
 };
 constexpr OutputChannels outputChannels[2] = { { 4, 5, "Monitor Out" }, { 2, 3, "Phones" } };
-
-/** The analysed port as register 21 names it; -1 when the register names a pair the panel keeps
-    its choice for. */
-int portFromSourceRegister (int value, int current)
-{
-    const int b = value & 0x1F;
-    if ((value & 0x20) == 0)
-    {
-        if (b >= 16)
-            return b / 2 + 16;
-        constexpr int outputs[8] = { 2, 7, 3, 4, 6, 5, 14, 15 };
-        return outputs[b / 2];
-    }
-    if (b <= 1)
-        return 0;
-    if (b <= 5)
-        return current;
-    if (b <= 7)
-        return 1;
-    if (b <= 23)
-        return b / 2 + 12;
-    return b / 2 - 4;
-}
 
 juce::String readoutText (int tenths)
 {
@@ -215,7 +191,7 @@ void MetersRTA::timerCallback()
 
 void MetersRTA::nameSourceFromDevice (CMidiDevice& d)
 {
-    meterSource = portFromSourceRegister (d.GetRtaSource(), meterSource);
+    meterSource = tavo::meterports::portOf (d.GetRtaSource(), meterSource);
     sourceButton.setButtonText (tavo::meterports::name (meterSource));
 }
 
@@ -254,9 +230,9 @@ void MetersRTA::chooseSource (int port)
 {
     meterSource = port;
     sourceButton.setButtonText (tavo::meterports::name (port));
-    if (const int value = tavo::meterports::sourceRegister (port); value >= 0)
+    if (const auto source = tavo::meterports::sourceOf (port))
         if (auto* d = getDevice())
-            d->SetRtaSource ((juce::uint8) value);
+            d->SetRtaSource (*source);
 }
 
 void MetersRTA::buttonClicked (juce::Button* button)

@@ -1,6 +1,7 @@
 #include "ui/routing/MonitorSourceOutputs.h"
 
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/HardwareMenuCodes.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/routing/MonitorSourceInputs.h"
 #include "ui/routing/RoutingStrip.h"
@@ -176,11 +177,15 @@ bool MonitorSourceOutputs::isPairWanted (int p) const
     if (p >= out::firstRecord16Pair && p < out::groupAPair)
         return xbayShown && play16;
     if (p == out::groupAPair)
-        return (groupFlags & 1) != 0;
+        return (groupFlags & tavo::groupAEnabledBit) != 0;
     if (p == out::groupBPair)
-        return (groupFlags & 2) != 0;
+        return (groupFlags & tavo::groupsABEnabledBit) != 0;
     return true;
 }
+
+bool MonitorSourceOutputs::groupAButtonsShown() const { return (groupFlags & tavo::groupAEnabledBit) != 0; }
+
+bool MonitorSourceOutputs::groupBButtonsShown() const { return groupFlags == tavo::outputGroupsAB; }
 
 void MonitorSourceOutputs::placePair (int p, int column)
 {
@@ -230,8 +235,8 @@ void MonitorSourceOutputs::showPair (int p, bool shown)
         pair.analogSwitch->setVisible (shown);
     if (pair.groupA != nullptr)
     {
-        pair.groupA->setVisible (shown && groupsSupported && (groupFlags & 1) != 0);
-        pair.groupB->setVisible (shown && groupsSupported && (groupFlags & 3) == 3);
+        pair.groupA->setVisible (shown && groupsSupported && groupAButtonsShown());
+        pair.groupB->setVisible (shown && groupsSupported && groupBButtonsShown());
     }
 }
 
@@ -239,7 +244,7 @@ void MonitorSourceOutputs::applyLayout()
 {
     nameRowY = nameRowWithoutGroups;
     if (groupsSupported)
-        nameRowY = nameRowWithGroups - assignmentRowHeight * (((groupFlags & 1) == 0 ? 1 : 0) + ((groupFlags & 3) != 3 ? 1 : 0));
+        nameRowY = nameRowWithGroups - assignmentRowHeight * ((groupAButtonsShown() ? 0 : 1) + (groupBButtonsShown() ? 0 : 1));
 
     int column = 0;
     for (int p = 0; p < pairCount; ++p)

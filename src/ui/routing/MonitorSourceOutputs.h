@@ -94,6 +94,9 @@ private:
     void linkClicked (int pair);
     void stepSelectedFader (double dB);
     int nextShownPair (int from, int step) const;
+    /** The group assignment rows, by the device's group enables. */
+    bool groupAButtonsShown() const;
+    bool groupBButtonsShown() const;
 
     MonitorSource& owner;
     static constexpr int stripCount = tavo::routing::outputs::strips;
@@ -101,7 +104,7 @@ private:
     int visibleStrips = 0;
     int selectedPair = 0;
     bool xbayShown = false, phonesShown = true, adatOutMode = false, play16 = true, groupsSupported = false;
-    juce::uint8 groupFlags = 0xA0;
+    juce::uint8 groupFlags = 0xA0; // the group enables last read; none read yet
     int nameRowY = 263;
     bool listenerIdle = false;
     juce::Slider* dragging = nullptr;      // the fader under the mouse

@@ -76,7 +76,7 @@ void ComboBoxToolbarItem::comboBoxChanged (juce::ComboBox* changed)
     }
 
     // The device's setter goes through the USB driver for a USB card in the bay (image only),
-    // and otherwise writes REG_CLOCK unless the XBay holds the clock.
+    // and otherwise writes the clock register unless the XBay holds the clock.
     device->SetSampleRate (index);
 
     if (device->HasUsbCard())

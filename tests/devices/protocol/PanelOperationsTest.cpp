@@ -74,7 +74,8 @@ TEST (PanelOperations, EachOperationWritesItsBytesOrNothing)
         { "Swap A/B off", 4, {}, [] (CMidiDevice& d) { return d.SetSwapAB (false); },
           "write 550 = 12 (long); write 550 = 12 (long); write 550 = 12 (long); write 550 = 12 (long)" },
         { "host mode", 4, {}, [] (CMidiDevice& d) { return d.SetHostMode (tavo::hostModeFirstView); }, "write 27 = 10" },
-        { "RTA source", 4, {}, [] (CMidiDevice& d) { return d.SetRtaSource (58); }, "write 21 = 58" },
+        { "RTA source: a source pair", 4, {}, [] (CMidiDevice& d) { return d.SetRtaSource ({ true, 26 }); }, "write 21 = 58" },
+        { "RTA source: an output pair", 4, {}, [] (CMidiDevice& d) { return d.SetRtaSource ({ false, 12 }); }, "write 21 = 12" },
         { "output groups", 4, {}, [] (CMidiDevice& d) { return d.SetOutputGroups (1); }, "write 551 = 1 (long)" },
         { "filters", 4, {}, [] (CMidiDevice& d) { return d.SetFilters (0x11); }, "write 559 = 17 (long)" },
     };
@@ -96,6 +97,7 @@ TEST (PanelOperations, ReadingsDecodeTheirRegisters)
         setRegister (s, REG_ROUTING_FLAGS, 0x04);
         setRegister (s, REG_OUT_MUTE, 0x10);
         setRegister (s, REG_MONITOR_LEVEL, 172);
+        setRegister (s, REG_RTA_SOURCE, 0x78); // a source pair from channel 24; bit 6 means nothing
     });
     ASSERT_TRUE (o.opened);
     // The analyser blocks are streamed, not read when the device opens: stored as if they came.
@@ -117,6 +119,8 @@ TEST (PanelOperations, ReadingsDecodeTheirRegisters)
     EXPECT_EQ (o.device.GetRtaBand (0, 1), 0x1234);
     EXPECT_EQ (o.device.GetRtaBand (1, 29), 0x00FF);
     EXPECT_EQ (o.device.GetRtaBand (1, 30), 0) << "no band 30";
+    EXPECT_TRUE (o.device.GetRtaSource().input);
+    EXPECT_EQ (o.device.GetRtaSource().leftChannel, 24);
     EXPECT_TRUE (o.device.OffersSwapAB());
     EXPECT_TRUE (o.device.IsCurrentTavo());
 }

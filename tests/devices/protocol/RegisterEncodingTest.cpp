@@ -1,4 +1,7 @@
+#include "devices/protocol/AnalyserCodes.h"
+#include "devices/protocol/CardCodes.h"
 #include "devices/protocol/ClockCodes.h"
+#include "devices/protocol/HardwareMenuCodes.h"
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/TrimCodes.h"
@@ -90,6 +93,27 @@ TEST (RegisterEncoding, EdgeCasesOfEveryEncoding)
         { "line-out bit 7 reads as index 2", lineOutTrimIndex (0x80), 2 },
         { "line-out code 2", lineOutTrimIndex (0x2F), 2 },
 
+        // Analyser source.
+        { "a source pair sets bit 5", rtaSourceCode ({ true, 24 }), 0x38 },
+        { "an output pair leaves bit 5 clear", rtaSourceCode ({ false, 14 }), 0x0E },
+        { "the channel keeps to bits 4..0", rtaSourceCode ({ false, 33 }), 0x01 },
+        { "bits 7 and 6 do not make a source", rtaSourceOf (0xC4).input, 0 },
+        { "the left channel of the reported pair", rtaSourceOf (0xE6).leftChannel, 6 },
+
+        // Output groups and filters, as the hardware menu shows and changes them.
+        { "A ticked alone", groupATicked (0x01), 1 },
+        { "A not ticked while A+B is", groupATicked (0x03), 0 },
+        { "A+B ticked by bit 1 alone", groupABTicked (0x02), 1 },
+        { "choosing A while ticked turns groups off", toggledGroupA (0x81), 0x80 },
+        { "choosing A from A+B leaves A alone", toggledGroupA (0x03), 0x01 },
+        { "choosing A+B turns both on", toggledGroupAB (0x00), 0x03 },
+        { "choosing A+B while ticked keeps group A", toggledGroupAB (0x03), 0x01 },
+        { "ADC filter", adcFilter (0xD1), 1 },
+        { "DAC filter", dacFilter (0xD1), 2 },
+        { "ADC filter keeps the DAC filter, bits 7..6 written as 0", withAdcFilter (0xD1, 5), 0x15 },
+        { "DAC filter keeps the ADC filter", withDacFilter (0xD1, 7), 0x39 },
+        { "filter 8 wraps to 0", withDacFilter (0x09, 8), 0x01 },
+
         // Addresses and bits.
         { "mute of output 33", bitOf (outputMuteBit (33)), at (550, 0x02) },
         { "mute of output 9", bitOf (outputMuteBit (9)), at (545, 0x02) },
@@ -112,6 +136,46 @@ TEST (RegisterEncoding, EdgeCasesOfEveryEncoding)
         { "little-endian word", word16 (0x34, 0x12), 0x1234 },
     };
 
+    for (const auto& c : cases)
+        EXPECT_EQ (c.actual, c.expected) << c.description;
+}
+
+TEST (CardCodes, PayloadSizeIsOfferedByCardKindAndTheLowByteOfItsFirmwareRevision)
+{
+    struct Gate
+    {
+        uint16_t kind;
+        uint32_t firmware;
+        bool offered;
+    };
+    const Gate gates[] = {
+        { 0x0014, 5, false },  { 0x0014, 6, true },   { 0x0016, 0, true },   { 0x0028, 13, false },
+        { 0x0029, 14, true },  { 0x0030, 14, true },  { 0x0033, 1, false },  { 0x0034, 2, true },
+        { 0x2614, 6, true },   { 0x2714, 5, false },  { 0x3114, 6, true },   { 0x3116, 0, true },
+        { 0x6014, 5, false },  { 0x6016, 0, true },   { 0x0031, 99, false }, { 0x3114, 0x0105, false },
+        { 0x3114, 0x0206, true }, { 0x2616, 9, false }, { 0x0035, 9, false },
+    };
+    for (const auto& g : gates)
+        EXPECT_EQ (offersPayloadSize (g.kind, g.firmware), g.offered) << "kind " << std::hex << g.kind << " firmware " << g.firmware;
+}
+
+TEST (CardCodes, SettingsChannelsAndIdentifyFollowTheCardKind)
+{
+    const Case cases[] = {
+        { "a PCIe card 40 with firmware 12.10 takes no word", takesCardSetting (40, 12 | 10 << 8), 0 },
+        { "a PCIe card 48 with firmware 12.11 takes a word", takesCardSetting (48, 12 | 11 << 8), 1 },
+        { "firmware 13.0 is new enough", takesCardSetting (41, 13), 1 },
+        { "a PCIe card 52 takes a word with any firmware", takesCardSetting (52, 0), 1 },
+        { "a Thunderbolt card takes a word whatever is behind it", takesCardSetting (cardKind (xbayThunderbolt3, 0x77), 0), 1 },
+        { "the driver's kind is compared whole", takesCardSetting (0x10033, 0), 0 },
+        { "a Tavo on Thunderbolt 3 carries 16 channels", maxCardChannels (cardKind (xbayThunderbolt3, modelTavo)), 16 },
+        { "a Zenith 16 on Thunderbolt carries 32", maxCardChannels (cardKind (xbayThunderbolt, modelZenith16)), 32 },
+        { "a PCIe card 53 carries 16", maxCardChannels (53), 16 },
+        { "a Zenith(n) on Thunderbolt shows itself", canIdentify (cardKind (xbayThunderbolt, modelZenithN), 0), 1 },
+        { "a Tavo on Thunderbolt does not", canIdentify (cardKind (xbayThunderbolt, modelTavo), 0), 0 },
+        { "a PCIe card 41 with a Zenith 8 behind it", canIdentify (41, modelZenith8), 1 },
+        { "a PCIe card 41 with a Tavo behind it", canIdentify (41, modelTavo), 0 },
+    };
     for (const auto& c : cases)
         EXPECT_EQ (c.actual, c.expected) << c.description;
 }

@@ -199,7 +199,7 @@ TEST_F (AdapterSettingsTest, ChoosingAnAdapterAsksItsConverterToIdentifyWhereThe
         EXPECT_EQ (d.getSelected(), position);
         EXPECT_EQ (controlWrites(), writes) << "the identify pulse is a write of 1, then of 0";
         juce::uint32 pulse = 1;
-        driver.getControl (position, CMixerAPI::lineConverter, 0xcd, pulse);
+        driver.getControl (position, CMixerAPI::lineConverter, CMixerAPI::controlIdentify, pulse);
         EXPECT_EQ (pulse, writes > 0 ? 0u : 1u);
     }
 }

@@ -60,7 +60,8 @@ public:
         controlLatency = 249,
         controlPayload = 253,
         controlCardSetting = 254,
-        controlStatusWord = 14
+        controlStatusWord = 14,
+        controlIdentify = 205 // of the converter line: 1 then 0 makes the converter show itself
     };
 
 private:
