@@ -3,7 +3,7 @@
 #include "app/AlertNotifier.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"

@@ -4,7 +4,7 @@
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
 #include "app/Version.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"

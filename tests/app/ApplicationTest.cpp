@@ -1,6 +1,6 @@
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "window/MainAppWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "devices/links/usb/FakeUsbDriver.h"
+#include "devices/usb/FakeUsbDriver.h"
 #include "devices/protocol/RegisterMap.h"
 #include "support/Gestures.h"
 #include "support/LogCapture.h"
