@@ -1,6 +1,6 @@
 #include "window/MainComponent.h"
 
-#include "app/TavoRemoteApplication.h"
+#include "app/ApplicationState.h"
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/manager/DeviceIdentityRecord.h"
@@ -42,7 +42,7 @@ const LinkImages* imagesForLink (int linkType)
 }
 } // namespace
 
-MainComponent::MainComponent (MainAppWindow& owner)
+MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& appState)
     : window (owner), toolbarFactory (&owner.getCommandManager())
 {
     toolbar = std::make_unique<juce::Toolbar>();
@@ -105,7 +105,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
     if (tabs != nullptr)
         tabs->setCurrentTabIndex (currentDevice);
 
-    const auto bounds = getApp() != nullptr ? getApp()->windowBounds : juce::Rectangle<int>();
+    const auto bounds = appState.windowBounds;
     if (bounds.getWidth() < 3 || bounds.getHeight() < 29)
         setSize (1060, 780);
     else
@@ -113,7 +113,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
 
     setOpaque (true);
 
-    updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
+    updateHost = std::make_unique<WindowUpdateHost> (window, appState);
     updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, tavo::configuredUpdateConfig(),
                                                            tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }

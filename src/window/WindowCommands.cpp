@@ -2,7 +2,7 @@
 #include "window/MainAppWindow.h"
 
 #include "app/SystemReport.h"
-#include "app/TavoRemoteApplication.h"
+#include "app/ApplicationState.h"
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
@@ -76,9 +76,9 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     juce::uint32 value = 0;
 
     if (id == ids::alwaysOnTop)
-        ticked = application != nullptr && application->alwaysOnTop;
+        ticked = appState.alwaysOnTop;
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
-        ticked = application != nullptr && application->zoom == ids::zoomValues[k];
+        ticked = appState.zoom == ids::zoomValues[k];
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
         ticked = d.readDriverControl (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
@@ -119,15 +119,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     else if (id == ids::openScene || id == ids::saveScene)
         chooseScene (id == ids::saveScene);
     else if (id == ids::alwaysOnTop)
-    {
-        if (application != nullptr)
-            application->setAlwaysOnTop (! application->alwaysOnTop);
-    }
+        appState.setAlwaysOnTop (! appState.alwaysOnTop);
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
-    {
-        if (application != nullptr)
-            application->setZoom (ids::zoomValues[k]);
-    }
+        appState.setZoom (ids::zoomValues[k]);
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
         d.writeDriverControl (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
@@ -158,12 +152,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     }
     else if (id == ids::checkForUpdates)
     {
-        if (application != nullptr)
-        {
-            application->ignoreDrvUpdate = false;
-            application->ignoreAppUpdate = false;
-            application->updateCheckRequested = true;
-        }
+        appState.ignoreDrvUpdate = false;
+        appState.ignoreAppUpdate = false;
+        appState.updateCheckRequested = true;
         if (mainComponent != nullptr)
             mainComponent->startUpdateCheck();
     }
@@ -281,13 +272,10 @@ SupportFacts MainAppWindow::gatherSupportFacts()
     facts.buildDate = buildDateText();
     facts.computerDescription = systemReport();
     facts.devices = getActiveDevices();
-    if (application != nullptr)
-    {
-        facts.applicationName = application->getApplicationName();
-        facts.applicationVersion = application->getApplicationVersion();
-        facts.numConnections = application->numConnections;
-        facts.connections = application->connections;
-    }
+    facts.applicationName = appState.getApplicationName();
+    facts.applicationVersion = appState.getApplicationVersion();
+    facts.numConnections = appState.numConnections;
+    facts.connections = appState.connections;
     return facts;
 }
 
@@ -295,8 +283,7 @@ void MainAppWindow::showAboutBox()
 {
     AboutBox box (gatherSupportFacts());
     // With no device found, later openings and the settings keep listing the remembered ones.
-    if (application != nullptr)
-        application->numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
+    appState.numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
     int result = 0;
     showDialog (box, "About Tavo Remote", result);
 }
@@ -314,9 +301,7 @@ void MainAppWindow::showAdapterSettings()
 
 void MainAppWindow::showConnectionDialog()
 {
-    if (application == nullptr)
-        return;
-    Connection dialog (application->validConnections, application->tcpipAddress);
+    Connection dialog (appState.validConnections, appState.tcpipAddress);
     int result = 0;
     showDialog (dialog, "Select Connection", result);
 }

@@ -77,7 +77,7 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         app.validConnections = CMidiConnections::midiPortsBit;
         if (c.link == midi)
@@ -99,7 +99,7 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
         }
 
         EXPECT_EQ (describe (window->createMainMenu()), c.expected);
-        app.mainWindow.reset();
+        closeWindow();
         driver.addCard (0, 0); // a fresh card of no kind the link accepts
     }
 }
