@@ -3,8 +3,8 @@
 
 #include "app/SystemReport.h"
 #include "app/ApplicationState.h"
-#include "devices/links/pcie/CMidiHal.h"
 #include "devices/links/pcie/CMixerAPI.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/AdapterSettings.h"
@@ -22,35 +22,18 @@ namespace
 struct CommandDevice
 {
     CMidiDevice* device = nullptr;
-    CMixerAPI* mixer = nullptr;
-    int card = -1;
+    tavo::PcieCard pcie;
 
     explicit CommandDevice (const std::vector<CMidiDevice*>& active)
     {
         if (active.empty())
             return;
         device = active.front();
-        if (auto* link = device->GetLink(); link != nullptr && link->GetInterfaceType() == CMidiInterface::interfacePcie)
-        {
-            auto* hal = static_cast<CMidiHal*> (link);
-            mixer = hal->GetMixerAPI();
-            card = hal->GetCardNumber (device->GetConnectionIndex());
-        }
+        pcie = tavo::PcieCard::of (device->GetLink(), device->GetConnectionIndex());
     }
 
-    bool onPcie() const { return mixer != nullptr; }
+    bool onPcie() const { return pcie.mixer != nullptr; }
     bool currentConverter() const { return device != nullptr && device->IsCurrentTavo(); }
-
-    bool readDriverControl (int control, juce::uint32& value) const
-    {
-        return onPcie() && mixer->GetControl (card, CMixerAPI::lineCard, control, value) == 0;
-    }
-
-    void writeDriverControl (int control, juce::uint32 value) const
-    {
-        if (onPcie())
-            mixer->SetControl (card, CMixerAPI::lineCard, control, value);
-    }
 };
 
 bool inRange (juce::CommandID id, juce::CommandID first, int count, int& k)
@@ -80,9 +63,9 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
         ticked = appState.zoom == ids::zoomValues[k];
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        ticked = d.readDriverControl (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
+        ticked = d.pcie.read (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        ticked = d.readDriverControl (CMixerAPI::controlPayload, value) && value == (juce::uint32) ids::payloadValues[k];
+        ticked = d.pcie.read (CMixerAPI::controlPayload, value) && value == (juce::uint32) ids::payloadValues[k];
     else if (id == ids::showLatency)
         ticked = mainComponent != nullptr && mainComponent->showLatency;
     else if (d.currentConverter())
@@ -123,9 +106,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
         appState.setZoom (ids::zoomValues[k]);
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        d.writeDriverControl (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
+        d.pcie.write (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        d.writeDriverControl (CMixerAPI::controlPayload, (juce::uint32) ids::payloadValues[k]);
+        d.pcie.write (CMixerAPI::controlPayload, (juce::uint32) ids::payloadValues[k]);
     else if (id == ids::showLatency)
     {
         juce::ApplicationCommandInfo current (id);
@@ -196,7 +179,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
             for (int k = 0; k < ids::numAsioBufferSizes; ++k)
                 asio.addCommandItem (cm, ids::asioBufferFirst + k);
             advanced.addSubMenu ("ASIO Buffer Size", asio);
-            if (HardwareCommands::payloadGatePasses (*d.mixer, d.card))
+            if (HardwareCommands::payloadGatePasses (*d.pcie.mixer, d.pcie.card))
             {
                 juce::PopupMenu payload;
                 for (int k = 0; k < ids::numPayloadSizes; ++k)

@@ -1,8 +1,7 @@
 #include "window/WindowUpdateHost.h"
 
 #include "app/ApplicationState.h"
-#include "devices/links/pcie/CMidiHal.h"
-#include "devices/links/pcie/CMixerAPI.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "window/MainAppWindow.h"
 
@@ -38,14 +37,12 @@ std::optional<juce::uint32> WindowUpdateHost::installedDriverVersion()
 {
     for (auto* d : window.getActiveDevices())
     {
-        auto* hal = dynamic_cast<CMidiHal*> (d->GetLink());
-        if (hal == nullptr || hal->GetInterfaceType() != CMidiInterface::interfacePcie)
+        const auto card = tavo::PcieCard::of (d->GetLink(), d->GetConnectionIndex());
+        if (card.link == nullptr)
             continue;
         juce::uint32 version = 0;
-        if (auto* mixer = hal->GetMixerAPI())
-            if (mixer->GetControl (hal->GetCardNumber (d->GetConnectionIndex()), CMixerAPI::lineCard,
-                                   CMixerAPI::controlDriverVersion, version) != 0)
-                version = 0;
+        if (! card.read (CMixerAPI::controlDriverVersion, version))
+            version = 0;
         return version;
     }
     return std::nullopt;
