@@ -2,8 +2,8 @@
 
 #include "app/ApplicationState.h"
 #include "app/SystemReport.h"
+#include "app/links/SystemLinkFactory.h"
 #include "log/ProgramLog.h"
-#include "devices/manager/SystemLinkFactory.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
