@@ -9,8 +9,8 @@ import sys
 # Folders from the bottom up; a folder may include its own layer and the layers below it.
 # The longest matching prefix decides a file's layer.
 LAYERS = [
-    (0, ["platform", "app/log", "resources"]),
-    (1, ["devices/links/usb"]),          # the USB driver loader, used by the device object
+    (0, ["platform", "log", "resources"]),
+    (1, ["devices/usb"]),          # the USB driver loader, used by the device object
     (2, ["devices/protocol"]),
     (3, ["devices/links"]),
     (4, ["devices/manager"]),

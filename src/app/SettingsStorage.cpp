@@ -1,6 +1,6 @@
 #include "app/SettingsStorage.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "files/PropertiesXml.h"
 #include "files/SafeXmlReader.h"
 #include "files/WholeFileWriter.h"

@@ -2,7 +2,7 @@
 
 #include "app/SettingsKeys.h"
 #include "app/TavoRemoteApplication.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "files/StrictNumbers.h"
 #include "window/CommandIds.h"
 #include "window/MainAppWindow.h"

@@ -3,7 +3,7 @@
 #include "app/AlertNotifier.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"
@@ -31,15 +31,9 @@ void TavoRemoteApplication::initialise (const juce::String&)
     settingsStore = std::make_unique<SettingsStore> (*this);
     settingsStore->load();
 
-    // The window's constructor registers it as mainWindow; registering again only makes sure
-    // the window is owned even if its constructor could not reach the application.
-    registerMainWindow (new MainAppWindow (getApplicationName()));
-
-    if (mainWindow != nullptr)
-    {
-        mainWindow->setVisible (true);
-        mainWindow->setAlwaysOnTop (alwaysOnTop);
-    }
+    mainWindow = std::make_unique<MainAppWindow> (*this, getApplicationName());
+    mainWindow->setVisible (true);
+    mainWindow->setAlwaysOnTop (alwaysOnTop);
 }
 
 void TavoRemoteApplication::systemRequestedQuit()
@@ -105,13 +99,7 @@ void TavoRemoteApplication::setAlwaysOnTop (bool shouldBeOnTop)
         mainWindow->setAlwaysOnTop (shouldBeOnTop);
 }
 
-void TavoRemoteApplication::registerMainWindow (MainAppWindow* window)
+juce::PropertySet* TavoRemoteApplication::getStoredSettings()
 {
-    if (mainWindow.get() != window)
-        mainWindow.reset (window);
-}
-
-TavoRemoteApplication* getApp()
-{
-    return dynamic_cast<TavoRemoteApplication*> (juce::JUCEApplication::getInstance());
+    return settingsStore != nullptr ? settingsStore->getProperties() : nullptr;
 }

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "app/AlertNotifier.h"
+#include "app/ApplicationState.h"
 #include "app/Version.h"
-#include "devices/manager/ConnectionRecord.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <array>
 
 class MainAppWindow;
 class SettingsStore;
 namespace tavo { class QuitSignals; }
 
 /** The application object: owns the main window and the settings store, and holds every value
-    the settings file persists while the program runs. */
-class TavoRemoteApplication : public juce::JUCEApplication
+    the settings file persists while the program runs (the state it hands to its window). */
+class TavoRemoteApplication : public juce::JUCEApplication,
+                              public tavo::ApplicationState
 {
 public:
     TavoRemoteApplication();
@@ -35,30 +34,17 @@ public:
 
     virtual juce::PropertiesFile::Options getPropertiesFileOptions (const juce::String& name);
 
-    /** -1 means Auto: the scale factor the system had at start-up. */
-    void setZoom (float newZoom);
-    void setAlwaysOnTop (bool shouldBeOnTop);
+    // ApplicationState
+    void setZoom (float newZoom) override;
+    void setAlwaysOnTop (bool shouldBeOnTop) override;
+    juce::PropertySet* getStoredSettings() override;
+    void requestQuit() override { systemRequestedQuit(); }
 
     MainAppWindow* getMainWindow() const noexcept { return mainWindow.get(); }
-
-    /** Called by the main window's constructor: it becomes the one main window
-        (a previous one is destroyed). */
-    void registerMainWindow (MainAppWindow* window);
 
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<SettingsStore> settingsStore;
     float systemScaleFactor = 1.0f;
-    bool useOpenGL = true;
-    float zoom = 1.0f;
-    bool alwaysOnTop = false;
-    juce::Rectangle<int> windowBounds;
-    juce::uint8 validConnections = 0;
-    juce::String tcpipAddress;
-    bool ignoreDrvUpdate = false;
-    bool ignoreAppUpdate = false;
-    bool updateCheckRequested = false;
-    juce::uint8 numConnections = 0;
-    std::array<ConnectionRecord, maxConnectionRecords> connections;
 
 private:
     tavo::AlertNotifier alerts; // message boxes raised by link code
@@ -66,6 +52,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };
-
-/** The running application, or nullptr when there is none (tests, tools). */
-TavoRemoteApplication* getApp();

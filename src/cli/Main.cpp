@@ -1,8 +1,8 @@
 // tavoctl: the converter from the command line. No window and no display: the command logic is
 // the tavo_cli library; this file only wires it to the system's links, signals and streams.
-#include "app/log/ProgramLog.h"
+#include "app/links/SystemLinkFactory.h"
+#include "log/ProgramLog.h"
 #include "cli/Commands.h"
-#include "devices/manager/SystemLinkFactory.h"
 
 #include <juce_events/juce_events.h>
 

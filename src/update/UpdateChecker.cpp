@@ -1,6 +1,6 @@
 #include "update/UpdateChecker.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "files/SafeXmlReader.h"
 #include "update/PackageUnpacker.h"
 

@@ -1,7 +1,7 @@
 // The update checker's ties to the system: its folders, message boxes and the installer's start.
 #include "update/UpdateEnvironment.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "update/UpdateBuildConfig.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

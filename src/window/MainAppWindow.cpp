@@ -1,11 +1,9 @@
 #include "window/MainAppWindow.h"
 
-#include "app/SettingsStore.h"
+#include "app/ApplicationState.h"
 #include "app/SystemReport.h"
-#include "app/TavoRemoteApplication.h"
-#include "app/Version.h"
-#include "app/log/ProgramLog.h"
-#include "devices/manager/SystemLinkFactory.h"
+#include "app/links/SystemLinkFactory.h"
+#include "log/ProgramLog.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
@@ -18,18 +16,15 @@
 #include "window/MainComponent.h"
 
 
-MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFactory> links)
+MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String& title, std::unique_ptr<LinkFactory> links)
     : juce::DocumentWindow (title, juce::Colour (0xFF3F3F3F),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
-      linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory())
+      linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory()),
+      appState (state)
 {
     devices = std::make_unique<DeviceManager> (*linkFactory, static_cast<DeviceManagerHost&> (*this));
 
     logLine (systemReport());
-
-    application = getApp();
-    if (application != nullptr)
-        application->registerMainWindow (this);
 
     devices->buildDeviceList();
 
@@ -38,7 +33,7 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
         if (auto* c = juce::Desktop::getInstance().getComponent (i))
             c->sendLookAndFeelChange();
 
-    if (application != nullptr && application->useOpenGL)
+    if (appState.useOpenGL)
     {
         openGLContext.setRenderer (this);
         openGLContext.attachTo (*this);
@@ -50,17 +45,15 @@ MainAppWindow::MainAppWindow (const juce::String& title, std::unique_ptr<LinkFac
     setTitleBarTextCentred (false);
     setUsingNativeTitleBar (false);
     updateResizeLimits();
-    const auto bounds = application != nullptr ? application->windowBounds : juce::Rectangle<int>();
-    setBounds (bounds.getX(), bounds.getY(), 1060, 780);
+    setBounds (appState.windowBounds.getX(), appState.windowBounds.getY(), 1060, 780);
 
-    mainComponent = std::make_unique<MainComponent> (*this);
+    mainComponent = std::make_unique<MainComponent> (*this, appState);
     setContentNonOwned (mainComponent.get(), true);
 
     timerCallback();
 
-    if (application != nullptr && application->settingsStore != nullptr)
-        if (auto* settings = application->settingsStore->getProperties())
-            mainComponent->restorePaneState (*settings);
+    if (auto* settings = appState.getStoredSettings())
+        mainComponent->restorePaneState (*settings);
 
     lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xFF202020));
     lookAndFeel.setColour (juce::PopupMenu::textColourId, juce::Colour (0xFFFFFFFF));
@@ -101,10 +94,7 @@ MainAppWindow::~MainAppWindow()
 void MainAppWindow::closeButtonPressed()
 {
     // Through the application, which saves the settings while it can still say they failed.
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-    else
-        juce::JUCEApplication::quit();
+    appState.requestQuit();
 }
 
 void MainAppWindow::updateResizeLimits()
@@ -152,8 +142,7 @@ bool MainAppWindow::turnOpenGLOffIfUnsuitable()
         logLine ("OpenGL renderer [" + glRendererName + "] draws in software: the window is painted without OpenGL for this run.");
         return true;
     }
-    if (application != nullptr)
-        application->useOpenGL = false;
+    appState.useOpenGL = false;
     return true;
 }
 
@@ -170,30 +159,28 @@ void MainAppWindow::newOpenGLContextCreated()
 //==============================================================================
 juce::uint8 MainAppWindow::getValidConnections()
 {
-    return application != nullptr ? application->validConnections : (juce::uint8) 14;
+    return appState.validConnections;
 }
 
 void MainAppWindow::setValidConnections (juce::uint8 mask)
 {
-    if (application != nullptr)
-        application->validConnections = mask;
+    appState.validConnections = mask;
 }
 
 juce::String MainAppWindow::getTcpipAddress()
 {
-    return application != nullptr ? application->tcpipAddress : juce::String();
+    return appState.tcpipAddress;
 }
 
 void MainAppWindow::setNumConnections (juce::uint8 count)
 {
-    if (application != nullptr)
-        application->numConnections = count;
+    appState.numConnections = count;
 }
 
 void MainAppWindow::setConnectionRecord (int slot, const ConnectionRecord& record)
 {
-    if (application != nullptr && juce::isPositiveAndBelow (slot, maxConnectionRecords))
-        application->connections[(size_t) slot] = record;
+    if (juce::isPositiveAndBelow (slot, maxConnectionRecords))
+        appState.connections[(size_t) slot] = record;
 }
 
 bool MainAppWindow::isShowingAnalyserPage()
@@ -263,8 +250,7 @@ void MainAppWindow::saveScene (const juce::File& file)
     logLine ("Save scene " + file.getFullPathName());
     if (mainComponent == nullptr)
         return;
-    const auto version = application != nullptr ? application->getApplicationVersion() : juce::String (tavo::applicationVersion);
-    const auto document = scenes::documentBytes (mainComponent->createScene (version));
+    const auto document = scenes::documentBytes (mainComponent->createScene (appState.getApplicationVersion()));
 
     // Replaced whole or not at all: a full disk leaves the previous scene, and says so.
     const auto written = tavo::writeFileWhole (file, document);

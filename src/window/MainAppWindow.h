@@ -8,8 +8,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 class MainComponent;
-class TavoRemoteApplication;
-namespace tavo { class SystemRestart; }
+namespace tavo { class ApplicationState; class SystemRestart; }
 
 /** The program's only top-level window: owns the device layer, the main component, the command
     manager with every menu command, and an optional OpenGL context. */
@@ -22,8 +21,9 @@ class MainAppWindow : public juce::DocumentWindow,
                       public tavo::SettingsWindowState
 {
 public:
-    /** The links come from the factory (the system's links unless a test hands its own). */
-    explicit MainAppWindow (const juce::String& title, std::unique_ptr<LinkFactory> links = {});
+    /** The window reads and changes the program's state through appState, which outlives it.
+        The links come from the factory (the system's links unless a test hands its own). */
+    MainAppWindow (tavo::ApplicationState& appState, const juce::String& title, std::unique_ptr<LinkFactory> links = {});
     ~MainAppWindow() override;
 
     void closeButtonPressed() override;
@@ -108,7 +108,7 @@ private:
     std::atomic<bool> softwareRenderer { false };
     juce::String glRendererName; // written before softwareRenderer is set
     juce::LookAndFeel_V4 lookAndFeel;
-    TavoRemoteApplication* application = nullptr;
+    tavo::ApplicationState& appState;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<MainComponent> mainComponent;
     tavo::SystemRestart* systemRestart = nullptr;

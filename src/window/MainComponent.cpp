@@ -1,8 +1,7 @@
 #include "window/MainComponent.h"
 
-#include "app/TavoRemoteApplication.h"
-#include "devices/links/pcie/CMidiHal.h"
-#include "devices/links/pcie/CMixerAPI.h"
+#include "app/ApplicationState.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "scenes/SceneDocument.h"
@@ -42,7 +41,7 @@ const LinkImages* imagesForLink (int linkType)
 }
 } // namespace
 
-MainComponent::MainComponent (MainAppWindow& owner)
+MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& appState)
     : window (owner), toolbarFactory (&owner.getCommandManager())
 {
     toolbar = std::make_unique<juce::Toolbar>();
@@ -105,7 +104,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
     if (tabs != nullptr)
         tabs->setCurrentTabIndex (currentDevice);
 
-    const auto bounds = getApp() != nullptr ? getApp()->windowBounds : juce::Rectangle<int>();
+    const auto bounds = appState.windowBounds;
     if (bounds.getWidth() < 3 || bounds.getHeight() < 29)
         setSize (1060, 780);
     else
@@ -113,7 +112,7 @@ MainComponent::MainComponent (MainAppWindow& owner)
 
     setOpaque (true);
 
-    updateHost = std::make_unique<WindowUpdateHost> (window, getApp());
+    updateHost = std::make_unique<WindowUpdateHost> (window, appState);
     updateChecker = std::make_unique<tavo::UpdateChecker> (*updateHost, tavo::configuredUpdateConfig(),
                                                            tavo::UpdateChecker::Seams { tavo::userUpdatePaths() });
 }
@@ -433,15 +432,13 @@ void MainComponent::updateLatency()
     if (lastLinkType == CMidiInterface::interfacePcie && showLatency)
     {
         auto* connections = window.getDeviceManager().getConnections();
-        auto* hal = connections != nullptr ? static_cast<CMidiHal*> (connections->getHal()) : nullptr;
-        auto* mixer = hal != nullptr ? hal->GetMixerAPI() : nullptr;
-        const int card = hal != nullptr ? hal->GetCardNumber ((uint16_t) currentDevice) : -1;
+        const auto card = tavo::PcieCard::of (connections != nullptr ? connections->getHal() : nullptr, (uint16_t) currentDevice);
 
         juce::uint32 status = 0, count = 0;
-        if (mixer != nullptr && mixer->GetControl (card, CMixerAPI::lineStatus, CMixerAPI::controlStatusWord, status) == 0
+        if (card.read (CMixerAPI::controlStatusWord, status, CMixerAPI::lineStatus)
             && (status & (1u << 19)) != 0 && (status & (1u << 20)) != 0)
         {
-            mixer->GetControl (card, CMixerAPI::lineCard, CMixerAPI::controlLatency, count);
+            card.read (CMixerAPI::controlLatency, count);
             latencyLabel->setVisible (true);
             latencyLabel->setText (latencyText (count, lastRateIndex), juce::dontSendNotification);
             shown = true;

@@ -10,7 +10,7 @@ class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
 class TextButtonToolbarItem;
-namespace tavo { class UpdateChecker; class UpdateHost; }
+namespace tavo { class ApplicationState; class UpdateChecker; class UpdateHost; }
 
 /** The content of the main window: the toolbar along the top and one device page per active
     device below it (with tabs when there are several), each either the routing page or the
@@ -22,7 +22,8 @@ class MainComponent : public juce::Component,
                       private juce::Timer
 {
 public:
-    explicit MainComponent (MainAppWindow& window);
+    /** appState gives the stored window size and the update settings; it outlives the component. */
+    MainComponent (MainAppWindow& window, tavo::ApplicationState& appState);
     ~MainComponent() override;
 
     /** Updates the toolbar and every page from the register images. Never started as a timer:

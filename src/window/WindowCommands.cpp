@@ -2,9 +2,9 @@
 #include "window/MainAppWindow.h"
 
 #include "app/SystemReport.h"
-#include "app/TavoRemoteApplication.h"
-#include "devices/links/pcie/CMidiHal.h"
+#include "app/ApplicationState.h"
 #include "devices/links/pcie/CMixerAPI.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/AdapterSettings.h"
@@ -22,35 +22,18 @@ namespace
 struct CommandDevice
 {
     CMidiDevice* device = nullptr;
-    CMixerAPI* mixer = nullptr;
-    int card = -1;
+    tavo::PcieCard pcie;
 
     explicit CommandDevice (const std::vector<CMidiDevice*>& active)
     {
         if (active.empty())
             return;
         device = active.front();
-        if (auto* link = device->GetLink(); link != nullptr && link->GetInterfaceType() == CMidiInterface::interfacePcie)
-        {
-            auto* hal = static_cast<CMidiHal*> (link);
-            mixer = hal->GetMixerAPI();
-            card = hal->GetCardNumber (device->GetConnectionIndex());
-        }
+        pcie = tavo::PcieCard::of (device->GetLink(), device->GetConnectionIndex());
     }
 
-    bool onPcie() const { return mixer != nullptr; }
+    bool onPcie() const { return pcie.mixer != nullptr; }
     bool currentConverter() const { return device != nullptr && device->IsCurrentTavo(); }
-
-    bool readDriverControl (int control, juce::uint32& value) const
-    {
-        return onPcie() && mixer->GetControl (card, CMixerAPI::lineCard, control, value) == 0;
-    }
-
-    void writeDriverControl (int control, juce::uint32 value) const
-    {
-        if (onPcie())
-            mixer->SetControl (card, CMixerAPI::lineCard, control, value);
-    }
 };
 
 bool inRange (juce::CommandID id, juce::CommandID first, int count, int& k)
@@ -76,13 +59,13 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     juce::uint32 value = 0;
 
     if (id == ids::alwaysOnTop)
-        ticked = application != nullptr && application->alwaysOnTop;
+        ticked = appState.alwaysOnTop;
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
-        ticked = application != nullptr && application->zoom == ids::zoomValues[k];
+        ticked = appState.zoom == ids::zoomValues[k];
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        ticked = d.readDriverControl (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
+        ticked = d.pcie.read (CMixerAPI::controlAsioBuffer, value) && value == (juce::uint32) ids::asioBufferSize (k);
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        ticked = d.readDriverControl (CMixerAPI::controlPayload, value) && value == (juce::uint32) ids::payloadValues[k];
+        ticked = d.pcie.read (CMixerAPI::controlPayload, value) && value == (juce::uint32) ids::payloadValues[k];
     else if (id == ids::showLatency)
         ticked = mainComponent != nullptr && mainComponent->showLatency;
     else if (d.currentConverter())
@@ -119,19 +102,13 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     else if (id == ids::openScene || id == ids::saveScene)
         chooseScene (id == ids::saveScene);
     else if (id == ids::alwaysOnTop)
-    {
-        if (application != nullptr)
-            application->setAlwaysOnTop (! application->alwaysOnTop);
-    }
+        appState.setAlwaysOnTop (! appState.alwaysOnTop);
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
-    {
-        if (application != nullptr)
-            application->setZoom (ids::zoomValues[k]);
-    }
+        appState.setZoom (ids::zoomValues[k]);
     else if (inRange (id, ids::asioBufferFirst, ids::numAsioBufferSizes, k))
-        d.writeDriverControl (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
+        d.pcie.write (CMixerAPI::controlAsioBuffer, (juce::uint32) ids::asioBufferSize (k));
     else if (inRange (id, ids::payloadFirst, ids::numPayloadSizes, k))
-        d.writeDriverControl (CMixerAPI::controlPayload, (juce::uint32) ids::payloadValues[k]);
+        d.pcie.write (CMixerAPI::controlPayload, (juce::uint32) ids::payloadValues[k]);
     else if (id == ids::showLatency)
     {
         juce::ApplicationCommandInfo current (id);
@@ -158,12 +135,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     }
     else if (id == ids::checkForUpdates)
     {
-        if (application != nullptr)
-        {
-            application->ignoreDrvUpdate = false;
-            application->ignoreAppUpdate = false;
-            application->updateCheckRequested = true;
-        }
+        appState.ignoreDrvUpdate = false;
+        appState.ignoreAppUpdate = false;
+        appState.updateCheckRequested = true;
         if (mainComponent != nullptr)
             mainComponent->startUpdateCheck();
     }
@@ -205,7 +179,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
             for (int k = 0; k < ids::numAsioBufferSizes; ++k)
                 asio.addCommandItem (cm, ids::asioBufferFirst + k);
             advanced.addSubMenu ("ASIO Buffer Size", asio);
-            if (HardwareCommands::payloadGatePasses (*d.mixer, d.card))
+            if (HardwareCommands::payloadGatePasses (*d.pcie.mixer, d.pcie.card))
             {
                 juce::PopupMenu payload;
                 for (int k = 0; k < ids::numPayloadSizes; ++k)
@@ -281,13 +255,10 @@ SupportFacts MainAppWindow::gatherSupportFacts()
     facts.buildDate = buildDateText();
     facts.computerDescription = systemReport();
     facts.devices = getActiveDevices();
-    if (application != nullptr)
-    {
-        facts.applicationName = application->getApplicationName();
-        facts.applicationVersion = application->getApplicationVersion();
-        facts.numConnections = application->numConnections;
-        facts.connections = application->connections;
-    }
+    facts.applicationName = appState.getApplicationName();
+    facts.applicationVersion = appState.getApplicationVersion();
+    facts.numConnections = appState.numConnections;
+    facts.connections = appState.connections;
     return facts;
 }
 
@@ -295,8 +266,7 @@ void MainAppWindow::showAboutBox()
 {
     AboutBox box (gatherSupportFacts());
     // With no device found, later openings and the settings keep listing the remembered ones.
-    if (application != nullptr)
-        application->numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
+    appState.numConnections = (juce::uint8) juce::jlimit (0, maxConnectionRecords, box.getEntryCount());
     int result = 0;
     showDialog (box, "About Tavo Remote", result);
 }
@@ -314,9 +284,7 @@ void MainAppWindow::showAdapterSettings()
 
 void MainAppWindow::showConnectionDialog()
 {
-    if (application == nullptr)
-        return;
-    Connection dialog (application->validConnections, application->tcpipAddress);
+    Connection dialog (appState.validConnections, appState.tcpipAddress);
     int result = 0;
     showDialog (dialog, "Select Connection", result);
 }

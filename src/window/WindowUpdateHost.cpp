@@ -1,19 +1,18 @@
 #include "window/WindowUpdateHost.h"
 
-#include "app/TavoRemoteApplication.h"
-#include "devices/links/pcie/CMidiHal.h"
-#include "devices/links/pcie/CMixerAPI.h"
+#include "app/ApplicationState.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "window/MainAppWindow.h"
 
-WindowUpdateHost::WindowUpdateHost (MainAppWindow& w, TavoRemoteApplication* app)
-    : window (w), application (app)
+WindowUpdateHost::WindowUpdateHost (MainAppWindow& w, tavo::ApplicationState& state)
+    : window (w), appState (state)
 {
 }
 
-bool& WindowUpdateHost::ignoreAppUpdate() { return application != nullptr ? application->ignoreAppUpdate : ownIgnoreApp; }
-bool& WindowUpdateHost::ignoreDrvUpdate() { return application != nullptr ? application->ignoreDrvUpdate : ownIgnoreDrv; }
-bool& WindowUpdateHost::updateCheckRequested() { return application != nullptr ? application->updateCheckRequested : ownRequested; }
+bool& WindowUpdateHost::ignoreAppUpdate() { return appState.ignoreAppUpdate; }
+bool& WindowUpdateHost::ignoreDrvUpdate() { return appState.ignoreDrvUpdate; }
+bool& WindowUpdateHost::updateCheckRequested() { return appState.updateCheckRequested; }
 
 std::vector<tavo::DeviceSerials> WindowUpdateHost::activeDeviceSerials()
 {
@@ -26,12 +25,11 @@ std::vector<tavo::DeviceSerials> WindowUpdateHost::activeDeviceSerials()
 std::vector<tavo::DeviceSerials> WindowUpdateHost::rememberedSerials()
 {
     std::vector<tavo::DeviceSerials> serials;
-    if (application != nullptr)
-        for (int i = 0; i < juce::jmin ((int) application->numConnections, maxConnectionRecords); ++i)
-        {
-            const auto& r = application->connections[(size_t) i];
-            serials.push_back ({ (juce::uint32) r.serialNumber, (juce::uint32) r.xbaySerialNumber });
-        }
+    for (int i = 0; i < juce::jmin ((int) appState.numConnections, maxConnectionRecords); ++i)
+    {
+        const auto& r = appState.connections[(size_t) i];
+        serials.push_back ({ (juce::uint32) r.serialNumber, (juce::uint32) r.xbaySerialNumber });
+    }
     return serials;
 }
 
@@ -39,14 +37,12 @@ std::optional<juce::uint32> WindowUpdateHost::installedDriverVersion()
 {
     for (auto* d : window.getActiveDevices())
     {
-        auto* hal = dynamic_cast<CMidiHal*> (d->GetLink());
-        if (hal == nullptr || hal->GetInterfaceType() != CMidiInterface::interfacePcie)
+        const auto card = tavo::PcieCard::of (d->GetLink(), d->GetConnectionIndex());
+        if (card.link == nullptr)
             continue;
         juce::uint32 version = 0;
-        if (auto* mixer = hal->GetMixerAPI())
-            if (mixer->GetControl (hal->GetCardNumber (d->GetConnectionIndex()), CMixerAPI::lineCard,
-                                   CMixerAPI::controlDriverVersion, version) != 0)
-                version = 0;
+        if (! card.read (CMixerAPI::controlDriverVersion, version))
+            version = 0;
         return version;
     }
     return std::nullopt;
@@ -54,6 +50,5 @@ std::optional<juce::uint32> WindowUpdateHost::installedDriverVersion()
 
 void WindowUpdateHost::requestQuit()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+    appState.requestQuit();
 }

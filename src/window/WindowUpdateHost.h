@@ -3,14 +3,14 @@
 #include "update/UpdateEnvironment.h"
 
 class MainAppWindow;
-class TavoRemoteApplication;
+namespace tavo { class ApplicationState; }
 
 /** The update checker's view of the program: the application's update settings, the serial
     numbers of the devices and the connection records, the PCIe driver's version and the quit. */
 class WindowUpdateHost : public tavo::UpdateHost
 {
 public:
-    WindowUpdateHost (MainAppWindow& window, TavoRemoteApplication* application);
+    WindowUpdateHost (MainAppWindow& window, tavo::ApplicationState& appState);
 
     bool& ignoreAppUpdate() override;
     bool& ignoreDrvUpdate() override;
@@ -22,6 +22,5 @@ public:
 
 private:
     MainAppWindow& window;
-    TavoRemoteApplication* const application;
-    bool ownIgnoreApp = false, ownIgnoreDrv = false, ownRequested = false; // without an application
+    tavo::ApplicationState& appState;
 };

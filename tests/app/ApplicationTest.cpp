@@ -1,6 +1,7 @@
 #include "app/SystemReport.h"
 #include "app/TavoRemoteApplication.h"
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
+#include "window/CommandIds.h"
 #include "window/MainAppWindow.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ bool matches (const juce::String& text, const std::string& pattern)
     return std::regex_match (text.toStdString(), std::regex (pattern));
 }
 
-// An application object without JUCE's start-up and message loop: getApp() finds it all the same.
+// An application object without JUCE's start-up and message loop.
 class ApplicationObject : public ::testing::Test
 {
 protected:
@@ -58,7 +59,6 @@ TEST (SystemReport, GivesOneLinePerFactWithTheKernelReleaseAsBuild)
 
 TEST_F (ApplicationObject, AutoZoomRestoresTheScaleCapturedAtStartNotOne)
 {
-    ASSERT_EQ (getApp(), &app);
     auto& desktop = juce::Desktop::getInstance();
     app.systemScaleFactor = 1.25f;
     app.zoom = -1.0f;
@@ -117,6 +117,12 @@ TEST_F (ApplicationObject, StartLoadsSettingsOpensTheLogAndShowsTheWindowAndShut
     EXPECT_EQ (app.zoom, -1.0f);
     EXPECT_EQ (app.validConnections, 1);
     EXPECT_NE (getProgramLog(), nullptr);
+
+    // The window works on this application's state: its command reaches the application and
+    // through it the window again.
+    ASSERT_TRUE (app.getMainWindow()->getCommandManager().invokeDirectly (CommandIds::alwaysOnTop, false));
+    EXPECT_TRUE (app.alwaysOnTop);
+    EXPECT_TRUE (app.getMainWindow()->isAlwaysOnTop());
 
     app.getMainWindow()->setBounds (30, 40, 900, 700);
     app.shutdown();

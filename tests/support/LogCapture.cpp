@@ -1,6 +1,6 @@
 #include "support/LogCapture.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 
 LogCapture::LogCapture() : file (".log")
 {

@@ -109,7 +109,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredWithItsTextsAndKeysInTableOrder)
     }
 }
 
-TEST_F (WindowFixture, ZoomAlwaysOnTopAndLatencyTicksFollowTheirSettings)
+TEST_F (WindowFixture, ZoomAlwaysOnTopAndLatencyTicksFollowTheirSettingsAndExitAsksTheApplication)
 {
     openWindow();
 
@@ -147,6 +147,10 @@ TEST_F (WindowFixture, ZoomAlwaysOnTopAndLatencyTicksFollowTheirSettings)
     EXPECT_FALSE (app.ignoreAppUpdate);
     EXPECT_FALSE (app.ignoreDrvUpdate);
     EXPECT_TRUE (app.updateCheckRequested);
+
+    // Exit goes through the application, which saves the settings before it quits.
+    invoke (*window, ids::exitApp);
+    EXPECT_EQ (app.quitRequests, 1);
 }
 
 TEST_F (WindowFixture, GroupAndFilterTicksReadTheirRegisters)

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "devices/links/usb/FakeUsbDriver.h"
+#include "devices/usb/FakeUsbDriver.h"
 #include "devices/protocol/RegisterMap.h"
 #include "support/Gestures.h"
 #include "support/LogCapture.h"
@@ -28,7 +28,7 @@ TEST_F (WindowFixture, OneDeviceGetsAPlainPageAndSeveralGetTabsNamedByTheDevices
     for (int n : { 0, 1, 2 })
     {
         SCOPED_TRACE (std::to_string (n) + " devices");
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         for (int i = 0; i < n; ++i)
             pendingLinks->midiPorts.push_back (&makeDevice());
@@ -71,7 +71,7 @@ TEST_F (WindowFixture, PageSwitchesSetTheReportingModeOfCurrentDevicesOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         auto& simulatedDevice = makeDevice (identity (c.board, c.firmwareMajor));
         pendingLinks->midiPorts = { &simulatedDevice };
@@ -130,7 +130,7 @@ TEST_F (WindowFixture, ASavedPageOfThreeShowsTheRoutingPageAndThePaneStateRoundT
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("saved page " + c.savedPage.toString().toStdString() + ", board " + std::to_string (c.board));
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         auto& simulatedDevice = makeDevice (identity (c.board, 6));
         pendingLinks->midiPorts = { &simulatedDevice };
@@ -412,7 +412,7 @@ TEST_F (WindowFixture, ARateTheDeviceDoesNotTakeGivesWayInTheSelectorToTheRateIt
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         auto& simulatedDevice = makeDevice (c.identity);
         pendingLinks->midiPorts = { &simulatedDevice };
@@ -440,7 +440,7 @@ TEST_F (WindowFixture, ARateTheDeviceDoesNotTakeGivesWayInTheSelectorToTheRateIt
     }
 
     // Said once in a run, not at every scan.
-    app.mainWindow.reset(); // closes the program log
+    closeWindow(); // closes the program log
     LogCapture log;
     const auto usbNote = "No USB audio driver library: the sample rate of a converter with the USB card is read from the device";
     pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();

@@ -3,6 +3,9 @@
 #include "app/SystemReport.h"
 #include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
+#include "ui/dialogs/SupportReport.h"
+#include "window/CommandIds.h"
+#include "window/WindowUpdateHost.h"
 
 namespace
 {
@@ -76,7 +79,7 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        app.mainWindow.reset();
+        closeWindow();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
         app.validConnections = CMidiConnections::midiPortsBit;
         if (c.link == midi)
@@ -98,9 +101,38 @@ TEST_F (WindowFixture, TheAdvancedMenuDependsOnTheLinkAndTheBoardOfTheFirstDevic
         }
 
         EXPECT_EQ (describe (window->createMainMenu()), c.expected);
-        app.mainWindow.reset();
+        closeWindow();
         driver.addCard (0, 0); // a fresh card of no kind the link accepts
     }
+}
+
+// The in-memory links of tests report the PCIe type number too. Only the PCIe/Thunderbolt link
+// itself leads to the driver: a converter with a Thunderbolt card on such a link gets no card
+// items, no latency, no driver lines in the report and no driver version for the update check.
+TEST_F (WindowFixture, ALinkThatOnlyReportsThePcieTypeIsNotTakenForTheDriverCard)
+{
+    pendingLinks->pcie = { &makeDevice (identity (4, 7, 20)) };
+    app.validConnections = CMidiConnections::pcieBit;
+    openWindow();
+    ASSERT_NE (device (0), nullptr);
+    ASSERT_EQ (device (0)->GetLink()->GetInterfaceType(), CMidiInterface::interfacePcie);
+    device (0)->SetRegister (REG_OUTPUT_GROUPS, 1);
+    device (0)->SetRegister (REG_FILTERS, (2 << 3) | 1);
+
+    EXPECT_EQ (describe (window->createMainMenu()), lines ({ head, "Advanced", converterPart, tail }));
+
+    ASSERT_TRUE (window->getCommandManager().invokeDirectly (CommandIds::showLatency, false));
+    ASSERT_TRUE (main->showLatency);
+    tick();
+    refreshNow();
+    EXPECT_FALSE (main->getLatencyLabel().isVisible());
+
+    const auto report = SupportReport::compose (window->gatherSupportFacts()).report;
+    EXPECT_TRUE (report.contains ("Firmware Version")) << report;
+    EXPECT_FALSE (report.contains ("Driver")) << report;
+
+    WindowUpdateHost host (*window, app);
+    EXPECT_EQ (host.installedDriverVersion(), std::nullopt);
 }
 
 TEST_F (WindowFixture, AboutBoxFactsComeFromTheApplicationAndTheDeviceList)

@@ -1,6 +1,6 @@
-#include "app/TavoRemoteApplication.h"
 #include "devices/manager/CMidiConnections.h"
 #include "simulator/TcpRedirectorRole.h"
+#include "support/FakeApplicationState.h"
 #include "support/LogCapture.h"
 #include "window/MainAppWindow.h"
 
@@ -39,20 +39,18 @@ TEST (SilentDevice, ScansForItNeverHoldTheMessageThreadLongerThanOneWaitForAnAns
     ASSERT_TRUE (redirector.start());
 
     LogCapture log;
-    TavoRemoteApplication app;
-    app.useOpenGL = false;
+    FakeApplicationState app;
     app.validConnections = CMidiConnections::tcpipBit;
     app.tcpipAddress = "127.0.0.1";
-    new MainAppWindow ("Tavo Remote"); // the system's links; registers itself with the application
+    auto window = std::make_unique<MainAppWindow> (app, "Tavo Remote"); // the system's links
 
     // Long enough for the timer's first scan and two more, 2 s apart.
     BlockProbe probe;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
     const double longest = probe.longest;
-    app.mainWindow.reset();
+    window.reset();
 
     EXPECT_GE (redirector.getConnectionCount(), 3) << "each scan reached the device";
-    EXPECT_TRUE (app.getMainWindow() == nullptr);
     std::cout << "longest block of the message thread: " << juce::roundToInt (longest) << " ms" << std::endl;
     RecordProperty ("longest_block_ms", juce::roundToInt (longest));
     // One wait for an answer is 500 ms; the rest allows for a loaded machine. Two waits in one

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/TavoRemoteApplication.h"
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
 #include "simulator/XkMixerCardChannel.h"
+#include "support/FakeApplicationState.h"
 #include "support/SimulatedLinks.h"
 #include "update/UpdateChecker.h"
 #include "window/MainAppWindow.h"
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-/** The main window of an application object (no message loop), its links leading to simulated
+/** The main window on a fake application state (no message loop), its links leading to simulated
     converters: MIDI-port, Dante and TCP/IP links in memory, and a PCIe/Thunderbolt link on a
     virtual mixer driver whose cards carry simulated converters. */
 class WindowFixture : public ::testing::Test
@@ -21,17 +21,9 @@ class WindowFixture : public ::testing::Test
 protected:
     using Identity = tavo::sim::IdentityOptions;
 
-    WindowFixture()
-    {
-        app.useOpenGL = false;
-        app.validConnections = CMidiConnections::midiPortsBit;
-    }
+    WindowFixture() { app.validConnections = CMidiConnections::midiPortsBit; }
 
-    ~WindowFixture() override
-    {
-        app.mainWindow.reset();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    }
+    ~WindowFixture() override { closeWindow(); }
 
     static Identity identity (int board, int firmwareMajor, int xbayKind = 0)
     {
@@ -61,18 +53,27 @@ protected:
         return device;
     }
 
-    /** Builds the window as the application does; the links come from pendingLinks. */
+    /** Builds the window as the application does (a previous one is closed first); the links
+        come from pendingLinks. */
     MainAppWindow& openWindow()
     {
+        closeWindow();
         links = pendingLinks.get();
-        new MainAppWindow ("Tavo Remote", std::move (pendingLinks)); // registers itself with the application
-        window = app.getMainWindow();
+        ownedWindow = std::make_unique<MainAppWindow> (app, "Tavo Remote", std::move (pendingLinks));
+        window = ownedWindow.get();
         main = window->getMainComponent();
         // Whatever server the build names, window tests reach none unless a test gives its own.
         main->getUpdateChecker().configure ({}, { main->getUpdateChecker().getPaths() });
         for (auto& d : simulated)
             d->getWireRecord().clear();
         return *window;
+    }
+
+    void closeWindow()
+    {
+        main = nullptr;
+        window = nullptr;
+        ownedWindow.reset();
     }
 
     /** n ticks of the window's 16 ms timer, the devices' time moving with them. */
@@ -103,7 +104,8 @@ protected:
     tavo::VirtualXkMixer driver; // its cards' channels use the simulated devices
     std::unique_ptr<simlinks::SimulatedLinkFactory> pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
     simlinks::SimulatedLinkFactory* links = nullptr;
-    TavoRemoteApplication app;
+    FakeApplicationState app;
+    std::unique_ptr<MainAppWindow> ownedWindow;
     MainAppWindow* window = nullptr;
     MainComponent* main = nullptr;
 };

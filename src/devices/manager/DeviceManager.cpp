@@ -1,6 +1,6 @@
 #include "devices/manager/DeviceManager.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/links/usb/CXCUSB.h"
+#include "devices/usb/CXCUSB.h"
 #include "devices/protocol/AdapterCodes.h"
 #include "devices/protocol/AnalyserCodes.h"
 #include "devices/protocol/CSysExRegisters.h"

@@ -1,6 +1,6 @@
 #include "devices/protocol/CSysExRegisters.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "devices/protocol/DeviceCommandCheck.h"
 #include "platform/MillisecondClock.h"
 

@@ -4,7 +4,7 @@
 #include "devices/protocol/CSysExRegisters.h"
 #include "devices/protocol/RegisterMap.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "ui/dialogs/SupportReport.h"
 
 #include "devices/links/pcie/CMidiHal.h"
+#include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterMap.h"
@@ -61,31 +62,19 @@ struct Entry
     }
 };
 
-/** The PCIe/Thunderbolt link of a device and the driver card behind one of its connections. */
-struct PcieCard
+/** The driver card behind a device on the PCIe/Thunderbolt link: the first card, or the one of
+    the device's own connection. */
+tavo::PcieCard cardOf (CMidiDevice& device, bool firstCard)
 {
-    CMixerAPI* mixer = nullptr;
-    int card = -1;
+    return tavo::PcieCard::of (device.GetLink(), firstCard ? 0 : device.GetConnectionIndex());
+}
 
-    PcieCard (CMidiDevice& device, bool firstCard)
-    {
-        auto* link = device.GetLink();
-        if (link == nullptr || link->GetInterfaceType() != CMidiInterface::interfacePcie)
-            return;
-        auto* hal = static_cast<CMidiHal*> (link);
-        mixer = hal->GetMixerAPI();
-        card = hal->GetCardNumber (firstCard ? 0 : device.GetConnectionIndex());
-    }
-
-    /** The control's value; 0 when it cannot be read. */
-    juce::uint32 control (int number) const
-    {
-        juce::uint32 value = 0;
-        if (mixer == nullptr || mixer->GetControl (card, CMixerAPI::lineCard, number, value) != 0)
-            return 0;
-        return value;
-    }
-};
+/** A control of the card's line; 0 when it cannot be read. */
+juce::uint32 controlOf (const tavo::PcieCard& card, int number)
+{
+    juce::uint32 value = 0;
+    return card.read (number, value) ? value : 0;
+}
 
 juce::String revisionText (int board)
 {
@@ -140,7 +129,7 @@ public:
         const bool thunderbolt = e.xbayKind == 20 || e.xbayKind == 22;
         if (e.device != nullptr && thunderbolt && e.linkType == CMidiInterface::interfacePcie)
         {
-            const auto firmware = PcieCard (*e.device, false).control (CMixerAPI::controlFirmware);
+            const auto firmware = controlOf (cardOf (*e.device, false), CMixerAPI::controlFirmware);
             major = (int) (firmware & 0xFF);
             minor = (int) ((firmware >> 8) & 0xFF);
         }
@@ -175,11 +164,11 @@ SupportReport SupportReport::compose (const SupportFacts& facts)
         auto* device = facts.devices[(size_t) i];
         if (device == nullptr)
             continue;
-        const PcieCard firstCard (*device, true);
+        const auto firstCard = cardOf (*device, true);
         if (firstCard.mixer == nullptr)
             continue; // not on the PCIe/Thunderbolt link
-        compose.line ("Driver Version: " + CMidiHal::driverVersionText (firstCard.control (CMixerAPI::controlDriverVersion)), 68);
-        compose.line ("Driver Date: " + tavo::dateCodeText ((juce::uint16) firstCard.control (CMixerAPI::controlDriverDate)), 90);
+        compose.line ("Driver Version: " + CMidiHal::driverVersionText (controlOf (firstCard, CMixerAPI::controlDriverVersion)), 68);
+        compose.line ("Driver Date: " + tavo::dateCodeText ((juce::uint16) controlOf (firstCard, CMixerAPI::controlDriverDate)), 90);
         y = 126;
         break;
     }

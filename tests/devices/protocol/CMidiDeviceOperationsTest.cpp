@@ -1,4 +1,4 @@
-#include "devices/links/usb/FakeUsbDriver.h"
+#include "devices/usb/FakeUsbDriver.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/RegisterMap.h"
 #include "platform/MillisecondClock.h"

@@ -1,6 +1,6 @@
 #include "devices/links/dante/CMidiDante.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 
 #include <algorithm>
 #include <cstring>

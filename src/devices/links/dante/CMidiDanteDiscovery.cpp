@@ -4,7 +4,7 @@
 #include "devices/links/dante/CMidiDante.h"
 #include "devices/links/dante/DnsSdLibrary.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "devices/links/midi/CMidiPort.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "devices/links/pcie/CMidiHal.h"
 
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 #include "devices/protocol/DeviceIdentity.h"
 
 #include <algorithm>

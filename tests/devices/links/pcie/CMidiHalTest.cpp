@@ -1,4 +1,6 @@
 #include "devices/links/pcie/CMidiHal.h"
+#include "devices/links/pcie/PcieCard.h"
+#include "devices/protocol/InMemoryLink.h"
 #include "platform/xkmixer/VirtualXkMixer.h"
 #include "support/LogCapture.h"
 
@@ -202,4 +204,39 @@ TEST (MidiHal, OpensAndClosesTheCardsMidiChannelAndKeepsAFailedOpenMarked)
     ASSERT_EQ (requests.size(), 2u) << "one close for each marked card";
     EXPECT_EQ (requests[0].code, 0x001D4C84u);
     EXPECT_EQ (requests[1].code, 0x001D4C84u);
+}
+
+TEST (PcieCard, IsReachedThroughThePcieLinkItselfNotThroughTheTypeNumber)
+{
+    tavo::VirtualXkMixer driver;
+    driver.addCard (3, 12566);
+    driver.addCard (5, 12564);
+    driver.setControl (5, CMixerAPI::lineCard, CMixerAPI::controlAsioBuffer, 512);
+    CMidiHal hal (managerKinds, driver);
+
+    const auto card = tavo::PcieCard::of (&hal, 1);
+    EXPECT_EQ (card.link, &hal);
+    EXPECT_EQ (card.card, 5);
+    uint32_t value = 0;
+    EXPECT_TRUE (card.read (CMixerAPI::controlAsioBuffer, value));
+    EXPECT_EQ (value, 512u);
+    card.write (CMixerAPI::controlAsioBuffer, 64);
+    EXPECT_TRUE (driver.getControl (5, CMixerAPI::lineCard, CMixerAPI::controlAsioBuffer, value));
+    EXPECT_EQ (value, 64u);
+
+    // A connection the link does not have names no card the driver answers for.
+    EXPECT_FALSE (tavo::PcieCard::of (&hal, 2).read (CMixerAPI::controlAsioBuffer, value));
+
+    // Another link, even one that reports the PCIe type number, and no link give no card.
+    InMemoryLink lookalike (1, CMidiInterface::interfacePcie);
+    for (CMidiInterface* link : { static_cast<CMidiInterface*> (&lookalike), static_cast<CMidiInterface*> (nullptr) })
+    {
+        const auto none = tavo::PcieCard::of (link, 0);
+        EXPECT_EQ (none.link, nullptr);
+        EXPECT_EQ (none.mixer, nullptr);
+        EXPECT_FALSE (none.read (CMixerAPI::controlAsioBuffer, value));
+        none.write (CMixerAPI::controlAsioBuffer, 128); // nothing happens
+    }
+    EXPECT_TRUE (driver.getControl (5, CMixerAPI::lineCard, CMixerAPI::controlAsioBuffer, value));
+    EXPECT_EQ (value, 64u);
 }

@@ -3,7 +3,7 @@
 // once without TUSBAUDIO_GetDfuStatus (FAKE_TUSB_INCOMPLETE) to test a missing entry point.
 
 #include "FakeTusbAudioControl.h"
-#include "devices/links/usb/TusbAudioApi.h"
+#include "devices/usb/TusbAudioApi.h"
 
 #include <cstring>
 #include <initializer_list>

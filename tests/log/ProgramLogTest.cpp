@@ -1,4 +1,4 @@
-#include "app/log/ProgramLog.h"
+#include "log/ProgramLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "devices/links/usb/CXCUSB.h"
+#include "devices/usb/CXCUSB.h"
 
-#include "devices/links/usb/UsbDriverLocation.h"
+#include "devices/usb/UsbDriverLocation.h"
 #include "platform/Notifier.h"
 
 using namespace TusbAudio;

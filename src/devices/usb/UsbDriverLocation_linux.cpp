@@ -1,4 +1,4 @@
-#include "devices/links/usb/UsbDriverLocation.h"
+#include "devices/usb/UsbDriverLocation.h"
 
 namespace tavo
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/links/usb/TusbAudioApi.h"
+#include "devices/usb/TusbAudioApi.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeTusbAudioControl.h"
-#include "devices/links/usb/UsbDriverLocation.h"
+#include "devices/usb/UsbDriverLocation.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "devices/manager/SystemLinkFactory.h"
+#include "app/links/SystemLinkFactory.h"
 
 #include "devices/links/dante/CMidiDante.h"
 #include "devices/links/midi/CMidiPort.h"

@@ -1,5 +1,5 @@
 #include "FakeUsbDriver.h"
-#include "devices/links/usb/CXCUSB.h"
+#include "devices/usb/CXCUSB.h"
 #include "platform/Notifier.h"
 
 #include <gtest/gtest.h>
