@@ -81,6 +81,11 @@ SETTINGS = {
     "real_settings": settings(REAL),
     "zoom_values": settings([("Zoom", z) for z in ["0", "-2", "nan", "inf", "1e308", "-1.0", "abc"]]),
     "value_as_xml": '<PROPERTIES><VALUE name="x"><inner a="1"><b/></inner></VALUE><VALUE val="no name"/></PROPERTIES>',
+    # Text beside elements inside a value: JUCE cannot write that back on one line.
+    "value_mixed_content": '<PROPERTIES><VALUE name="x"><inner a="1">text<b/>more<c><d/></c></inner></VALUE>'
+                           '<VALUE name="Zoom" val="2"/></PROPERTIES>',
+    "value_text_then_attributes": '<PROPERTIES><VALUE name="x"><a>t<b one="1111111111" two="2222222222" '
+                                  'three="3333333333" four="4444444444" five="5555555555"/></a></VALUE></PROPERTIES>',
     "escaped_values": settings([("TCPIPAddress", "a&amp;b&lt;&#13;&#10;&#x1F600;")]),
     "doctype_dev_zero": '<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES/>',
     "doctype_passwd": '<!DOCTYPE PROPERTIES SYSTEM "/etc/passwd"><PROPERTIES><VALUE name="Zoom" val="&v;"/></PROPERTIES>',
