@@ -7,6 +7,8 @@ replayed by ./test (scenes_tests, files_tests, protocol_tests)."""
 
 import os
 
+from sysex_frames import short_answer
+
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
 OUTPUTS = (["OUTPUT_LINE_LEFT", "OUTPUT_LINE_RIGHT", "OUTPUT_MON_LEFT", "OUTPUT_MON_RIGHT", "OUTPUT_HP_LEFT",
@@ -94,29 +96,6 @@ SETTINGS = {
     "cut_short": '<?xml version="1.0"?>\n<PROPERTIES>\n  <VALUE name="Zoom" val="1.5"',
     "byte_order_mark": "\ufeff" + settings([("Zoom", "2")]),
 }
-
-HEAD = [0xF0, 0x00, 0x01, 0x54]
-
-
-def pack(values):
-    out, pending, bits = [], 0, 0
-    for v in values:
-        pending = (pending << 8) | v
-        bits += 8
-        while bits >= 7:
-            bits -= 7
-            out.append((pending >> bits) & 0x7F)
-        pending &= (1 << bits) - 1
-    if bits:
-        out.append((pending << (7 - bits)) & 0x7F)
-    return out
-
-
-def short_answer(address, values):
-    count = len(values) - 1
-    return HEAD + [0x70 | (address >> 5 & 7), (address & 0x1F) << 2 | (count >> 6 & 3),
-                   (count & 0x3F) << 1 | (address >> 8 & 1)] + pack(values) + [0xF7]
-
 
 def identity(model=49, board=4, major=7, minor=4, xbay=0):
     regs = [(r * 37) & 0xFF for r in range(1, 32)]  # registers 1..31
