@@ -7,6 +7,8 @@ replayed by ./test (scenes_tests, files_tests, protocol_tests)."""
 
 import os
 
+from sysex_frames import short_answer
+
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
 OUTPUTS = (["OUTPUT_LINE_LEFT", "OUTPUT_LINE_RIGHT", "OUTPUT_MON_LEFT", "OUTPUT_MON_RIGHT", "OUTPUT_HP_LEFT",
@@ -81,6 +83,11 @@ SETTINGS = {
     "real_settings": settings(REAL),
     "zoom_values": settings([("Zoom", z) for z in ["0", "-2", "nan", "inf", "1e308", "-1.0", "abc"]]),
     "value_as_xml": '<PROPERTIES><VALUE name="x"><inner a="1"><b/></inner></VALUE><VALUE val="no name"/></PROPERTIES>',
+    # Text beside elements inside a value: JUCE cannot write that back on one line.
+    "value_mixed_content": '<PROPERTIES><VALUE name="x"><inner a="1">text<b/>more<c><d/></c></inner></VALUE>'
+                           '<VALUE name="Zoom" val="2"/></PROPERTIES>',
+    "value_text_then_attributes": '<PROPERTIES><VALUE name="x"><a>t<b one="1111111111" two="2222222222" '
+                                  'three="3333333333" four="4444444444" five="5555555555"/></a></VALUE></PROPERTIES>',
     "escaped_values": settings([("TCPIPAddress", "a&amp;b&lt;&#13;&#10;&#x1F600;")]),
     "doctype_dev_zero": '<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES/>',
     "doctype_passwd": '<!DOCTYPE PROPERTIES SYSTEM "/etc/passwd"><PROPERTIES><VALUE name="Zoom" val="&v;"/></PROPERTIES>',
@@ -89,29 +96,6 @@ SETTINGS = {
     "cut_short": '<?xml version="1.0"?>\n<PROPERTIES>\n  <VALUE name="Zoom" val="1.5"',
     "byte_order_mark": "\ufeff" + settings([("Zoom", "2")]),
 }
-
-HEAD = [0xF0, 0x00, 0x01, 0x54]
-
-
-def pack(values):
-    out, pending, bits = [], 0, 0
-    for v in values:
-        pending = (pending << 8) | v
-        bits += 8
-        while bits >= 7:
-            bits -= 7
-            out.append((pending >> bits) & 0x7F)
-        pending &= (1 << bits) - 1
-    if bits:
-        out.append((pending << (7 - bits)) & 0x7F)
-    return out
-
-
-def short_answer(address, values):
-    count = len(values) - 1
-    return HEAD + [0x70 | (address >> 5 & 7), (address & 0x1F) << 2 | (count >> 6 & 3),
-                   (count & 0x3F) << 1 | (address >> 8 & 1)] + pack(values) + [0xF7]
-
 
 def identity(model=49, board=4, major=7, minor=4, xbay=0):
     regs = [(r * 37) & 0xFF for r in range(1, 32)]  # registers 1..31

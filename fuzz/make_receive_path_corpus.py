@@ -8,22 +8,9 @@ change them. The corpus is also replayed by protocol_tests."""
 import os
 import random
 
+from sysex_frames import HEAD, pack, short_answer
+
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "receive_path")
-HEAD = [0xF0, 0x00, 0x01, 0x54]
-
-
-def pack(values):
-    out, pending, bits = [], 0, 0
-    for v in values:
-        pending = (pending << 8) | v
-        bits += 8
-        while bits >= 7:
-            bits -= 7
-            out.append((pending >> bits) & 0x7F)
-        pending &= (1 << bits) - 1
-    if bits:
-        out.append((pending << (7 - bits)) & 0x7F)
-    return out
 
 
 def long_fields(address, count):
@@ -34,12 +21,6 @@ def long_fields(address, count):
 def long_answer(address, values, count=None):
     count = len(values) - 1 if count is None else count
     return HEAD + [0x77] + long_fields(address, count) + pack(values) + [0xF7]
-
-
-def short_answer(address, values):
-    count = len(values) - 1
-    return HEAD + [0x70 | (address >> 5 & 7), (address & 0x1F) << 2 | (count >> 6 & 3),
-                   (count & 0x3F) << 1 | (address >> 8 & 1)] + pack(values) + [0xF7]
 
 
 def meter(seed):

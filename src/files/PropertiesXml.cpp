@@ -2,8 +2,39 @@
 
 #include "files/SafeXmlReader.h"
 
+#include <optional>
+
 namespace tavo
 {
+namespace
+{
+    /** An element holding both text and elements. JUCE writes an element that follows a text
+        node with its indentation on, which on one line (no newline characters) reads through a
+        null pointer; no settings value is mixed content, so such a value is never kept as XML. */
+    bool hasMixedContent (const juce::XmlElement& e)
+    {
+        bool text = false, elements = false;
+        for (auto* child : e.getChildIterator())
+        {
+            if (child->isTextElement())
+                text = true;
+            else if (hasMixedContent (*child))
+                return true;
+            else
+                elements = true;
+        }
+        return text && elements;
+    }
+
+    /** The value an XML child stands for, as JUCE stores it: the element on one line. */
+    std::optional<juce::String> singleLineText (const juce::XmlElement& e)
+    {
+        if (hasMixedContent (e))
+            return std::nullopt;
+        return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+} // namespace
+
 bool readPropertiesXml (const juce::XmlElement& root, juce::PropertySet& values)
 {
     if (! root.hasTagName ("PROPERTIES"))
@@ -17,7 +48,10 @@ bool readPropertiesXml (const juce::XmlElement& root, juce::PropertySet& values)
 
         // As JUCE does: a value that is itself XML is stored as a child element.
         if (auto* child = e->getFirstChildElement())
-            values.setValue (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        {
+            if (const auto text = singleLineText (*child))
+                values.setValue (name, *text);
+        }
         else
             values.setValue (name, e->getStringAttribute ("val"));
     }
@@ -40,7 +74,7 @@ void writePropertiesXml (const juce::StringPairArray& values, juce::OutputStream
         const auto& value = values.getAllValues()[i];
         juce::String notXml;
         auto child = value.trimStart().startsWithChar ('<') ? parseXmlText (value, notXml, maxXmlNestingDepth - 2) : nullptr;
-        if (child != nullptr && child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
+        if (child != nullptr && singleLineText (*child) == value)
             e->addChildElement (child.release());
         else
             e->setAttribute ("val", value);

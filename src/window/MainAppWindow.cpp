@@ -87,7 +87,6 @@ MainAppWindow::~MainAppWindow()
     commandManager.reset();
     if (openGLContext.isAttached())
         openGLContext.detach();
-    setProgramLog (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "app/TavoRemoteApplication.h"
 
 #include "support/ForkedChild.h"
+#include "support/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,16 @@
 
 namespace
 {
-// A private folder holding the settings file, removed afterwards.
-class SettingsFolder : public ::testing::Test
+// The settings file in a private folder.
+class SettingsFolder : public TempFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::StringArray fileNames() const
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
-
     std::unique_ptr<tavo::FileSettingsStorage> open()
     {
         return std::make_unique<tavo::FileSettingsStorage> (file, app.getPropertiesFileOptions ("TavoRemote"));
     }
 
     TavoRemoteApplication app;
-    const juce::File folder = juce::File::createTempFile ("settings");
     const juce::File file = folder.getChildFile ("TavoRemote.xml");
 };
 } // namespace

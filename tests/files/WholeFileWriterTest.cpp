@@ -1,6 +1,7 @@
 #include "files/WholeFileWriter.h"
 
 #include "support/ForkedChild.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,9 @@
 
 namespace
 {
-class WriteFolder : public ::testing::Test
+class WriteFolder : public TempFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::StringArray fileNames() const
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
-
     static int modeOf (const juce::File& f)
     {
         struct stat st {};
@@ -30,7 +19,6 @@ protected:
         return (int) (st.st_mode & 0777);
     }
 
-    const juce::File folder = juce::File::createTempFile ("write");
     const juce::File file = folder.getChildFile ("scene.trs");
     const juce::String oldText = "<Scene Version=\"old\"/>";
 };
