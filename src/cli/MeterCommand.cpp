@@ -30,10 +30,10 @@ namespace
     std::vector<Meter> allMeters (bool adatMode)
     {
         std::vector<Meter> meters;
-        for (const auto& pair : sourcePairs())
+        for (const auto& pair : sourcePairTable)
             for (int side = 0; side < 2; ++side)
                 meters.push_back ({ sourceChannelName (pair.leftChannel + side), false, pair.leftChannel + side });
-        for (const auto& pair : outputPairs())
+        for (const auto& pair : outputPairTable)
             for (int side = 0; side < 2; ++side)
             {
                 const int ch = pair.leftChannel + side;

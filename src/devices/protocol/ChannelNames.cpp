@@ -9,34 +9,6 @@ namespace tavo
 {
 namespace
 {
-    std::vector<ChannelPair> makeSources()
-    {
-        std::vector<ChannelPair> pairs { { "Line In", 0 }, { "Digital In", 6 } };
-        const char* adat[] = { "ADAT In 1+2", "ADAT In 3+4", "ADAT In 5+6", "ADAT In 7+8" };
-        for (int p = 0; p < 4; ++p)
-            pairs.push_back ({ adat[p], 24 + 2 * p });
-        const char* play[] = { "Play 01+02", "Play 03+04", "Play 05+06", "Play 07+08",
-                               "Play 09+10", "Play 11+12", "Play 13+14", "Play 15+16" };
-        for (int p = 0; p < 8; ++p)
-            pairs.push_back ({ play[p], 8 + 2 * p });
-        return pairs;
-    }
-
-    std::vector<ChannelPair> makeOutputs()
-    {
-        std::vector<ChannelPair> pairs { { "Line Out", 0 }, { "Monitor Out", 4 }, { "Phones", 2 }, { "AES Out", 6 }, { "SPDIF Coax", 10 }, { "SPDIF Opt", 8 } };
-        const char* adat[] = { "ADAT Out 1+2", "ADAT Out 3+4", "ADAT Out 5+6", "ADAT Out 7+8" };
-        for (int p = 0; p < 4; ++p)
-            pairs.push_back ({ adat[p], 8 + 2 * p });
-        const char* record[] = { "Record 01+02", "Record 03+04", "Record 05+06", "Record 07+08",
-                                 "Record 09+10", "Record 11+12", "Record 13+14", "Record 15+16" };
-        for (int p = 0; p < 8; ++p)
-            pairs.push_back ({ record[p], 16 + 2 * p });
-        pairs.push_back ({ "Group A", 32 });
-        pairs.push_back ({ "Group B", 34 });
-        return pairs;
-    }
-
     /** "Play 03+04" -> "Play 03", "Play 04"; "Line In" -> "Line In L", "Line In R". */
     juce::String sideName (const ChannelPair& pair, int side)
     {
@@ -48,7 +20,8 @@ namespace
         return stem + (side == 0 ? numbers.upToFirstOccurrenceOf ("+", false, false) : numbers.fromFirstOccurrenceOf ("+", false, false));
     }
 
-    std::vector<int> channelsNamed (const std::vector<ChannelPair>& pairs, const juce::String& text, int channelCount)
+    template <size_t n>
+    std::vector<int> channelsNamed (const ChannelPair (&pairs)[n], const juce::String& text, int channelCount)
     {
         const auto t = text.trim();
         if (t.isNotEmpty() && t.containsOnly ("0123456789"))
@@ -71,7 +44,8 @@ namespace
         return {};
     }
 
-    juce::String closest (const std::vector<ChannelPair>& pairs, const juce::String& text)
+    template <size_t n>
+    juce::String closest (const ChannelPair (&pairs)[n], const juce::String& text)
     {
         const auto wanted = squeezedName (text);
         juce::String best;
@@ -86,21 +60,9 @@ namespace
     }
 } // namespace
 
-const std::vector<ChannelPair>& sourcePairs()
-{
-    static const auto pairs = makeSources();
-    return pairs;
-}
-
-const std::vector<ChannelPair>& outputPairs()
-{
-    static const auto pairs = makeOutputs();
-    return pairs;
-}
-
 juce::String sourceChannelName (int channel)
 {
-    for (const auto& pair : sourcePairs())
+    for (const auto& pair : sourcePairTable)
         if (channel == pair.leftChannel || channel == pair.leftChannel + 1)
             return sideName (pair, channel - pair.leftChannel);
     return {};
@@ -108,7 +70,7 @@ juce::String sourceChannelName (int channel)
 
 juce::String outputChannelName (int channel, bool adatMode)
 {
-    for (const auto& pair : outputPairs())
+    for (const auto& pair : outputPairTable)
     {
         if (channel != pair.leftChannel && channel != pair.leftChannel + 1)
             continue;
@@ -121,11 +83,11 @@ juce::String outputChannelName (int channel, bool adatMode)
     return {};
 }
 
-std::vector<int> sourceChannelsNamed (const juce::String& text) { return channelsNamed (sourcePairs(), text, numMixInputs); }
-std::vector<int> outputChannelsNamed (const juce::String& text) { return channelsNamed (outputPairs(), text, numOutputChannels); }
+std::vector<int> sourceChannelsNamed (const juce::String& text) { return channelsNamed (sourcePairTable, text, numMixInputs); }
+std::vector<int> outputChannelsNamed (const juce::String& text) { return channelsNamed (outputPairTable, text, numOutputChannels); }
 
-juce::String closestSourceName (const juce::String& text) { return closest (sourcePairs(), text); }
-juce::String closestOutputName (const juce::String& text) { return closest (outputPairs(), text); }
+juce::String closestSourceName (const juce::String& text) { return closest (sourcePairTable, text); }
+juce::String closestOutputName (const juce::String& text) { return closest (outputPairTable, text); }
 
 PanGains panGains (int levelTenths, int pan)
 {

@@ -18,12 +18,21 @@ struct ChannelPair
 };
 
 /** The source pairs in routing-page order: Line In, Digital In, ADAT In 1+2 .. 7+8, Play 01+02 .. 15+16. */
-const std::vector<ChannelPair>& sourcePairs();
+constexpr ChannelPair sourcePairTable[] = {
+    { "Line In", 0 },      { "Digital In", 6 },   { "ADAT In 1+2", 24 }, { "ADAT In 3+4", 26 }, { "ADAT In 5+6", 28 },
+    { "ADAT In 7+8", 30 }, { "Play 01+02", 8 },   { "Play 03+04", 10 },  { "Play 05+06", 12 },  { "Play 07+08", 14 },
+    { "Play 09+10", 16 },  { "Play 11+12", 18 },  { "Play 13+14", 20 },  { "Play 15+16", 22 },
+};
 
 /** The output pairs in routing-page order: Line Out, Monitor Out, Phones, AES Out, SPDIF Coax,
     SPDIF Opt, ADAT Out 1+2 .. 7+8, Record 01+02 .. 15+16, Group A, Group B. SPDIF Opt and ADAT Out
     1+2 drive the same channels, as do SPDIF Coax and ADAT Out 3+4. */
-const std::vector<ChannelPair>& outputPairs();
+constexpr ChannelPair outputPairTable[] = {
+    { "Line Out", 0 },      { "Monitor Out", 4 },   { "Phones", 2 },        { "AES Out", 6 },        { "SPDIF Coax", 10 },
+    { "SPDIF Opt", 8 },     { "ADAT Out 1+2", 8 },  { "ADAT Out 3+4", 10 }, { "ADAT Out 5+6", 12 },  { "ADAT Out 7+8", 14 },
+    { "Record 01+02", 16 }, { "Record 03+04", 18 }, { "Record 05+06", 20 }, { "Record 07+08", 22 },  { "Record 09+10", 24 },
+    { "Record 11+12", 26 }, { "Record 13+14", 28 }, { "Record 15+16", 30 }, { "Group A", 32 },       { "Group B", 34 },
+};
 
 /** The name of one source channel 0..31: "Line In L", "ADAT In 3", "Play 07"; empty for others. */
 juce::String sourceChannelName (int channel);

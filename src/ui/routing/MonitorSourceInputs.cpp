@@ -95,7 +95,7 @@ void MonitorSourceInputs::buildStrip (int s)
     pair.link.setExplicitFocusOrder (tagLink + p);
     pair.link.addListener (this);
 
-    pair.name.setButtonText (in::names[(size_t) p]);
+    pair.name.setButtonText (in::name (p));
     pair.name.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2f2f2f));
     pair.name.setColour (Indicator::buttonBottomColourId, juce::Colour (0xff202020));
     pair.name.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffaeaeae));

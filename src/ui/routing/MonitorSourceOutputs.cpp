@@ -149,7 +149,7 @@ void MonitorSourceOutputs::buildPairButtons (int p, int x0)
         }
     }
 
-    pair.name.setButtonText (out::names[(size_t) p]);
+    pair.name.setButtonText (out::name (p));
     pair.name.setRadioGroupId (1);
     pair.name.setClickingTogglesState (false);
     pair.name.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffaeaeae));

@@ -1,10 +1,15 @@
 #pragma once
 
-#include <array>
+#include "devices/protocol/ChannelNames.h"
 
-/** The strips of the routing page as data: which device channel each strip stands for, the
-    pairs' names, and the integer tags that the panels' shared listeners dispatch on. A strip s
-    belongs to pair s / 2; the left strip of a pair is the even one. */
+#include <array>
+#include <cstddef>
+#include <iterator>
+
+/** The strips of the routing page as data: which device channel each strip stands for (from the
+    device layer's pair tables, which also name the pairs), and the integer tags that the panels'
+    shared listeners dispatch on. A strip s belongs to pair s / 2; the left strip of a pair is the
+    even one. */
 namespace tavo::routing
 {
 constexpr int stripWidth = 48;
@@ -27,20 +32,28 @@ enum Tag : int
 constexpr int tagKind (int tag) { return tag & 0xFF00; }
 constexpr int tagIndex (int tag) { return tag & 0xFF; }
 
+/** The device channel of each strip: the left and right channel of each pair in turn. */
+template <std::size_t n>
+constexpr std::array<int, 2 * n> stripChannels (const ChannelPair (&pairs)[n])
+{
+    std::array<int, 2 * n> channels {};
+    for (std::size_t p = 0; p < n; ++p)
+    {
+        channels[2 * p] = pairs[p].leftChannel;
+        channels[2 * p + 1] = pairs[p].leftChannel + 1;
+    }
+    return channels;
+}
+
 namespace inputs
 {
-    constexpr int strips = 28;
-    constexpr int pairs = 14;
+    constexpr int pairs = (int) std::size (sourcePairTable);
+    constexpr int strips = 2 * pairs;
 
     /** Device source channel of each strip. */
-    constexpr std::array<int, strips> source = { 0, 1, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31,
-                                                 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
+    constexpr auto source = stripChannels (sourcePairTable);
 
-    constexpr std::array<const char*, pairs> names = {
-        "Line In", "Digital In", "ADAT In 1+2", "ADAT In 3+4", "ADAT In 5+6", "ADAT In 7+8",
-        "Play 01+02", "Play 03+04", "Play 05+06", "Play 07+08",
-        "Play 09+10", "Play 11+12", "Play 13+14", "Play 15+16"
-    };
+    constexpr const char* name (int pair) { return sourcePairTable[pair].name; }
 
     constexpr int firstAdatPair = 2;   // four pairs
     constexpr int firstPlayPair = 6;   // Play 01..08: four pairs
@@ -49,21 +62,13 @@ namespace inputs
 
 namespace outputs
 {
-    constexpr int strips = 40;
-    constexpr int pairs = 20;
+    constexpr int pairs = (int) std::size (outputPairTable);
+    constexpr int strips = 2 * pairs;
 
     /** Device output channel of each strip (32..35: the group masters). */
-    constexpr std::array<int, strips> channel = { 0, 1, 4, 5, 2, 3, 6, 7, 10, 11, 8, 9, 8, 9, 10, 11, 12, 13, 14, 15,
-                                                  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-                                                  32, 33, 34, 35 };
+    constexpr auto channel = stripChannels (outputPairTable);
 
-    constexpr std::array<const char*, pairs> names = {
-        "Line Out", "Monitor Out", "Phones", "AES Out", "SPDIF Coax", "SPDIF Opt",
-        "ADAT Out 1+2", "ADAT Out 3+4", "ADAT Out 5+6", "ADAT Out 7+8",
-        "Record 01+02", "Record 03+04", "Record 05+06", "Record 07+08",
-        "Record 09+10", "Record 11+12", "Record 13+14", "Record 15+16",
-        "Group A", "Group B"
-    };
+    constexpr const char* name (int pair) { return outputPairTable[pair].name; }
 
     constexpr int monitorPair = 1;
     constexpr int phonesPair = 2;
@@ -83,6 +88,12 @@ namespace outputs
     constexpr bool hasAnalogSwitch (int pair) { return pair == monitorPair || pair == phonesPair; }
 } // namespace outputs
 
+static_assert (inputs::strips == 28 && outputs::strips == 40);
+// The pair numbers above name the pairs of the device layer's tables.
+static_assert (inputs::source[2 * inputs::firstAdatPair] == 24 && inputs::source[2 * inputs::firstPlay16Pair] == 16
+               && outputs::channel[2 * outputs::monitorPair] == 4 && outputs::channel[2 * outputs::phonesPair] == 2
+               && outputs::channel[2 * outputs::coaxPair] == 10 && outputs::channel[2 * outputs::adat34Pair] == 10
+               && outputs::channel[2 * outputs::firstRecord16Pair] == 24 && outputs::channel[2 * outputs::groupAPair] == 32);
 static_assert (inputs::source[12] == 8 && inputs::source[27] == 23 && inputs::source[4] == 24);
 static_assert (outputs::channel[10] == outputs::channel[12] && outputs::channel[8] == outputs::channel[14]);
 static_assert (outputs::channel[36] == 32 && outputs::channel[2 * outputs::groupBPair + 1] == 35);
