@@ -31,8 +31,6 @@ CMidiDevice* DeviceManager::getActiveDevice (int index) const noexcept
 
 void DeviceManager::buildDeviceList()
 {
-    const juce::ScopedLock sl (deviceLock);
-
     if (mixerApi == nullptr)
         mixerApi = links.createMixerApi();
 

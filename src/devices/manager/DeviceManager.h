@@ -57,7 +57,6 @@ private:
     LinkFactory& links;
     DeviceManagerHost& host;
 
-    juce::CriticalSection deviceLock;
     std::vector<std::unique_ptr<CMidiDevice>> allDevices;
     std::vector<CMidiDevice*> activeDevices;
     std::unique_ptr<CMidiConnections> connections;
