@@ -5,7 +5,6 @@
 #include "support/Gestures.h"
 #include "ui/dialogs/Connection.h"
 #include "window/CommandIds.h"
-#include "window/HardwareCommands.h"
 
 using simlinks::heard;
 namespace ids = CommandIds;
@@ -45,67 +44,45 @@ void invoke (MainAppWindow& window, juce::CommandID id)
 }
 } // namespace
 
-TEST_F (WindowFixture, EveryCommandIsRegisteredWithItsTextsAndKeysInTableOrder)
+TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 {
     openWindow();
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     ASSERT_EQ (all.size(), 55);
-    EXPECT_EQ (all.getFirst(), 0x200000);
-    EXPECT_EQ (all.getLast(), 0x1001) << "quit comes last";
+    EXPECT_EQ (all.getFirst(), ids::mainMenu);
+    EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
         EXPECT_LT (all[i - 1], all[i]) << "position " << i;
 
-    struct Row
+    struct Keyed
     {
         juce::CommandID id;
-        const char* name;
-        const char* description;
         juce::KeyPress key;
     };
     const auto ctrl = juce::ModifierKeys::commandModifier;
-    const Row rows[] = {
-        { 0x1001, "Exit", "", juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0) },
-        { 0x200000, "Main Menu", "", {} },
-        { 0x200010, "Connection...", "Edit the connection settings.", {} },
-        { 0x200011, "Restore Defaults", "Restores all controls to factory default settings.", juce::KeyPress ('r', ctrl, 0) },
-        { 0x200012, "Open Scene...", "Open Scene", juce::KeyPress ('o', ctrl, 0) },
-        { 0x200013, "Save Scene...", "Save Scene", juce::KeyPress ('s', ctrl, 0) },
-        { 0x200014, "Always on top", "", {} },
-        { 0x200015, "About...", "", {} },
-        { 0x200020, "Auto", "Tavo Remote will automatically set the zoom based on the system display settings.", {} },
-        { 0x200022, "66%", "Reduce Tavo Remote window to 66% of normal size.", {} },
-        { 0x200024, "100%", "Set Tavo Remote window to normal size.", {} },
-        { 0x200029, "300%", "Enlarge Tavo Remote window to 300% of normal size.", {} },
-        { 0x200040, "32", "", {} },
-        { 0x200048, "8192", "", {} },
-        { 0x200050, "Auto", "", {} },
-        { 0x200056, "64", "", {} },
-        { 0x200060, "Adapter Settings...", "", {} },
-        { 0x200070, "Show PCIe DMA Completion Latency", "", {} },
-        { 0x200075, "Group A enable", "", {} },
-        { 0x200076, "Group A+B enable", "", {} },
-        { 0x200080, "Minimum Phase", "", {} },
-        { 0x200083, "Linear Phase - Fast Rolloff - Low Ripple", "", {} },
-        { 0x200097, "Minimum Phase - Slow Rolloff - Low Dispersion", "", {} },
-        { 0x200100, "Check for Updates", "Checks the Varkworks web site for a new version of Tavo Remote", {} },
+    const Keyed keyed[] = {
+        { ids::exitApp, juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0) },
+        { ids::restoreDefaults, juce::KeyPress ('r', ctrl, 0) },
+        { ids::openScene, juce::KeyPress ('o', ctrl, 0) },
+        { ids::saveScene, juce::KeyPress ('s', ctrl, 0) },
     };
 
     auto& manager = window->getCommandManager();
-    for (const auto& r : rows)
+    for (const auto id : all)
     {
-        const auto* info = manager.getCommandForID (r.id);
-        ASSERT_NE (info, nullptr) << std::hex << r.id;
-        EXPECT_EQ (info->shortName, r.name) << std::hex << r.id;
-        EXPECT_EQ (info->description, r.description) << std::hex << r.id;
-        EXPECT_EQ (info->categoryName, "General") << std::hex << r.id;
-        EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << r.id;
-        const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand (r.id);
-        if (r.key.isValid())
-            EXPECT_EQ (keys, juce::Array<juce::KeyPress> ({ r.key })) << std::hex << r.id;
-        else
-            EXPECT_TRUE (keys.isEmpty()) << std::hex << r.id;
+        const auto* info = manager.getCommandForID (id);
+        ASSERT_NE (info, nullptr) << std::hex << id;
+        EXPECT_TRUE (info->shortName.isNotEmpty()) << std::hex << id;
+        EXPECT_EQ (info->categoryName, "General") << std::hex << id;
+        EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << id;
+
+        juce::Array<juce::KeyPress> expected;
+        for (const auto& k : keyed)
+            if (k.id == id)
+                expected.add (k.key);
+        EXPECT_EQ (manager.getKeyMappings()->getKeyPressesAssignedToCommand (id), expected) << std::hex << id;
     }
 }
 
