@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/metering/RtaBallistics.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CMidiDevice;
@@ -34,4 +36,10 @@ public:
     virtual void holdRateSelector (juce::ComboBox& selector, juce::uint32 now) = 0;
 
     static constexpr juce::uint32 rateSelectorRestMs = 2000;
+
+    /** The analyser pages' peak hold and fall speed: one value for the pages of every device. */
+    RtaBallistics& getRtaBallistics() noexcept { return rtaBallistics; }
+
+private:
+    RtaBallistics rtaBallistics;
 };

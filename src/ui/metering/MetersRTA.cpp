@@ -4,6 +4,7 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
 #include "ui/DevicePageOwner.h"
+#include "ui/PaneSettings.h"
 #include "ui/metering/PopupMeterSource.h"
 
 #include <cmath>
@@ -33,8 +34,11 @@ MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
 {
     setOpaque (true);
 
+    auto& ballistics = owner.getRtaBallistics();
     for (int i = 0; i < numBands; ++i)
     {
+        leftBands[(size_t) i].follow (ballistics);
+        rightBands[(size_t) i].follow (ballistics);
         leftBands[(size_t) i].setBounds (20 + 16 * i, 31, 15, 384);
         rightBands[(size_t) i].setBounds (524 + 16 * i, 31, 15, 384);
         addAndMakeVisible (leftBands[(size_t) i]);
@@ -104,9 +108,9 @@ MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
 
     setSize (pageWidth, pageHeight);
     setScale (3);
-    autoButton.setToggleState (RTAMeter::autoReset, juce::dontSendNotification);
-    manualButton.setToggleState (! RTAMeter::autoReset, juce::dontSendNotification);
-    (RTAMeter::decayRate == 1 ? slowButton : RTAMeter::decayRate == 3 ? fastButton : mediumButton)
+    autoButton.setToggleState (ballistics.autoReset, juce::dontSendNotification);
+    manualButton.setToggleState (! ballistics.autoReset, juce::dontSendNotification);
+    (ballistics.decayRate == 1 ? slowButton : ballistics.decayRate == 3 ? fastButton : mediumButton)
         .setToggleState (true, juce::dontSendNotification);
     timerCallback();
 }
@@ -270,9 +274,9 @@ void MetersRTA::buttonClicked (juce::Button* button)
                 band.resetPeak();
     }
     else if (button == &autoButton || button == &manualButton)
-        RTAMeter::autoReset = button == &autoButton;
+        owner.getRtaBallistics().autoReset = button == &autoButton;
     else if (button == &slowButton || button == &mediumButton || button == &fastButton)
-        RTAMeter::decayRate = button == &slowButton ? 1 : button == &mediumButton ? 2 : 3;
+        owner.getRtaBallistics().decayRate = button == &slowButton ? 1 : button == &mediumButton ? 2 : 3;
     else
     {
         for (int k = 0; k < 2; ++k)
@@ -289,21 +293,23 @@ void MetersRTA::buttonClicked (juce::Button* button)
 
 void MetersRTA::restoreSettings (juce::PropertySet& settings)
 {
-    setScale (settings.getIntValue ("RTAScale", 3));
-    RTAMeter::autoReset = settings.getIntValue ("RTAAutoReset", RTAMeter::autoReset ? 1 : 0) != 0;
-    RTAMeter::decayRate = settings.getIntValue ("RTADecayRate", 1);
-    if (RTAMeter::decayRate < 1 || RTAMeter::decayRate > 3)
-        RTAMeter::decayRate = 1;
-    (RTAMeter::autoReset ? autoButton : manualButton).setToggleState (true, juce::dontSendNotification);
-    (RTAMeter::decayRate == 1 ? slowButton : RTAMeter::decayRate == 2 ? mediumButton : fastButton)
+    namespace keys = tavo::settingsKeys;
+    auto& ballistics = owner.getRtaBallistics();
+    setScale (keys::readRtaScale (settings));
+    ballistics.autoReset = keys::readRtaAutoReset (settings, ballistics.autoReset);
+    ballistics.decayRate = keys::readRtaDecayRate (settings);
+    (ballistics.autoReset ? autoButton : manualButton).setToggleState (true, juce::dontSendNotification);
+    (ballistics.decayRate == 1 ? slowButton : ballistics.decayRate == 2 ? mediumButton : fastButton)
         .setToggleState (true, juce::dontSendNotification);
 }
 
 void MetersRTA::saveSettings (juce::PropertySet& settings) const
 {
-    settings.setValue ("RTAScale", juce::String (scale));
-    settings.setValue ("RTAAutoReset", juce::String (RTAMeter::autoReset ? 1 : 0));
-    settings.setValue ("RTADecayRate", juce::String (RTAMeter::decayRate));
+    namespace keys = tavo::settingsKeys;
+    const auto& ballistics = owner.getRtaBallistics();
+    settings.setValue (keys::rtaScale, juce::String (scale));
+    settings.setValue (keys::rtaAutoReset, juce::String (ballistics.autoReset ? 1 : 0));
+    settings.setValue (keys::rtaDecayRate, juce::String (ballistics.decayRate));
 }
 
 void MetersRTA::paint (juce::Graphics& g)

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-bool RTAMeter::autoReset = true;
-int RTAMeter::decayRate = 2;
-
 namespace
 {
 constexpr int holdUpdates = 125;
@@ -51,11 +48,11 @@ void RTAMeter::setLevel (juce::uint32 newLevel)
         peak = c;
         holdCount = 0;
     }
-    else if (autoReset)
+    else if (ballistics->autoReset)
         ++holdCount;
 
     if (c > previous)
-        c = previous + juce::jmin (c - previous, decayRate);
+        c = previous + juce::jmin (c - previous, ballistics->decayRate);
     level = c;
 
     if (holdCount > holdUpdates)

@@ -2,6 +2,7 @@
 
 #include "platform/MillisecondClock.h"
 #include "ui/DevicePageOwner.h"
+#include "ui/PaneSettings.h"
 #include "ui/routing/MonitorSourceInputs.h"
 #include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/routing/RoutingTables.h"
@@ -11,17 +12,6 @@ namespace
 constexpr juce::uint32 maskOf (int pairs) { return (juce::uint32) ((1ull << pairs) - 1); }
 constexpr juce::uint32 inputPairsMask = maskOf (tavo::routing::inputs::pairs);
 constexpr juce::uint32 outputPairsMask = maskOf (tavo::routing::outputs::pairs);
-
-// Link masks in the settings: decimal text of an unsigned 32-bit mask, all pairs linked when absent.
-juce::uint32 readMask (const juce::PropertySet& settings, const char* key)
-{
-    return (juce::uint32) settings.getValue (key, "-1").getLargeIntValue();
-}
-
-void writeMask (juce::PropertySet& settings, const char* key, juce::uint32 mask)
-{
-    settings.setValue (key, juce::String ((juce::uint64) mask));
-}
 } // namespace
 
 MonitorSource::MonitorSource (DevicePageOwner& pageOwner, int index)
@@ -117,14 +107,16 @@ void MonitorSource::setLinkMasks (const scenes::LinkMasks& masks)
 
 void MonitorSource::saveLinkStates (juce::PropertySet& settings) const
 {
-    writeMask (settings, "InputsLinkState", getInputsLinkState());
-    writeMask (settings, "OutputsLinkState", getOutputsLinkState());
+    namespace keys = tavo::settingsKeys;
+    keys::writeLinkState (settings, keys::inputsLinkState, getInputsLinkState());
+    keys::writeLinkState (settings, keys::outputsLinkState, getOutputsLinkState());
 }
 
 void MonitorSource::restoreLinkStates (juce::PropertySet& settings)
 {
-    inputs->setLinkMask (readMask (settings, "InputsLinkState"));
-    outputs->setLinkMask (readMask (settings, "OutputsLinkState"));
+    namespace keys = tavo::settingsKeys;
+    inputs->setLinkMask (keys::readLinkState (settings, keys::inputsLinkState));
+    outputs->setLinkMask (keys::readLinkState (settings, keys::outputsLinkState));
 }
 
 void MonitorSource::paint (juce::Graphics& g)

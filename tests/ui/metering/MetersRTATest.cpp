@@ -106,8 +106,6 @@ MetersRTA& onScreen (MetersRTA& page)
 
 TEST_F (AnalyserPage, PeakHoldAndFallSpeedButtonsTakeAMouseClick)
 {
-    RTAMeter::autoReset = true;
-    RTAMeter::decayRate = 2;
     addDevice();
     auto& rta = onScreen (analyserPage());
 
@@ -130,8 +128,22 @@ TEST_F (AnalyserPage, PeakHoldAndFallSpeedButtonsTakeAMouseClick)
         const auto where = "after a click on \"" + c.button.getButtonText() + "\"";
         EXPECT_TRUE (c.button.getToggleState()) << where;
         EXPECT_FALSE (c.turnedOff.getToggleState()) << where;
-        EXPECT_EQ (RTAMeter::autoReset, c.autoReset) << where;
-        EXPECT_EQ (RTAMeter::decayRate, c.decayRate) << where;
+        EXPECT_EQ (getRtaBallistics().autoReset, c.autoReset) << where;
+        EXPECT_EQ (getRtaBallistics().decayRate, c.decayRate) << where;
+    }
+
+    // One choice for the pages of every device: another device's page shows it, and the bands of
+    // both pages fall at the rate chosen on either.
+    addDevice();
+    auto& second = onScreen (analyserPage (1));
+    EXPECT_TRUE (second.mediumButton.getToggleState());
+    tavo::test::clickWithMouse (second.fastButton);
+    EXPECT_EQ (getRtaBallistics().decayRate, 3);
+    for (auto* band : { &rta.leftBands[0], &second.rightBands[29] })
+    {
+        band->setLevel (524284);
+        band->setLevel (0);
+        EXPECT_EQ (band->getLevelRow(), 3);
     }
 }
 

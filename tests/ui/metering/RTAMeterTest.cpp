@@ -13,15 +13,6 @@ struct Band : RTAMeter
     std::vector<juce::Rectangle<int>> dirty;
 };
 
-struct SharedFlags
-{
-    ~SharedFlags()
-    {
-        RTAMeter::autoReset = true;
-        RTAMeter::decayRate = 2;
-    }
-};
-
 struct Selector : MeterSelector
 {
     int source = 2;
@@ -51,12 +42,13 @@ TEST (RTAMeter, levelsMapToRowsOfAQuarterDecibelAndRisesAreImmediate)
 
 TEST (RTAMeter, theBarFallsByTheDecayRateAndTheMarkerHoldsThenFalls)
 {
-    SharedFlags restore;
     for (int rate : { 1, 2, 3 })
     {
         SCOPED_TRACE ("decay rate " + std::to_string (rate));
-        RTAMeter::decayRate = rate;
+        RtaBallistics ballistics;
+        ballistics.decayRate = rate;
         Band b;
+        b.follow (ballistics);
         b.setLevel (524284);
         b.setLevel (0);
         EXPECT_EQ (b.getLevelRow(), rate);
@@ -70,9 +62,10 @@ TEST (RTAMeter, theBarFallsByTheDecayRateAndTheMarkerHoldsThenFalls)
 
 TEST (RTAMeter, inManualModeMarkersStayUntilResetThenFall)
 {
-    SharedFlags restore;
-    RTAMeter::autoReset = false;
+    RtaBallistics manual;
+    manual.autoReset = false;
     Band b;
+    b.follow (manual);
     b.setLevel (524284);
     for (int i = 0; i < 300; ++i)
         b.setLevel (0);
