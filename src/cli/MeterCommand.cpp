@@ -53,14 +53,13 @@ namespace
     /** Takes the current meter words into every meter. */
     void sample (std::vector<Meter>& meters, CMidiDevice& device)
     {
-        const bool outputsOff = (device.GetRegister (REG_ROUTING_FLAGS) & 0x80) != 0;
+        const bool outputsOff = device.AreOutputMetersOff();
         for (auto& m : meters)
         {
-            const auto a = meterAddress (m.meterChannel());
-            const auto high = device.GetRegister (a + 1);
-            m.level = m.output && outputsOff ? 0 : meterLevel (device.GetRegister (a), high);
+            const bool silent = m.output && outputsOff;
+            m.level = silent ? 0 : device.GetMeterLevel (m.meterChannel());
             m.peak = std::max (m.peak, m.level);
-            m.clip = m.clip || (! (m.output && outputsOff) && meterClipped (high));
+            m.clip = m.clip || (! silent && device.IsMeterClipped (m.meterChannel()));
         }
     }
 
@@ -124,7 +123,7 @@ int runMeters (CommandContext& c)
     if (const auto result = c.session.read (REG_DIGITAL_IO, REG_ROUTING_FLAGS); result != Session::Wait::done)
         return c.waitFailed (result);
 
-    auto meters = allMeters ((c.device.GetRegister (REG_DIGITAL_IO) & 8) != 0);
+    auto meters = allMeters (c.device.IsOpticalOutAdat());
     if (! c.inv.arguments.isEmpty())
     {
         std::vector<Meter> chosen;

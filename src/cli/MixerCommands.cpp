@@ -31,13 +31,13 @@ namespace
         return -1;
     }
 
-    juce::String lockState (uint8_t flags)
+    juce::String lockState (const AdapterStatus& status)
     {
-        if ((flags & 1) != 0)
+        if (status.locked)
             return "locked";
-        if ((flags & 2) != 0)
+        if (status.outOfRange)
             return "out of range";
-        return ((flags >> 2) & 15) != 0 ? "locking" : "not locked";
+        return status.lockProgress != 0 ? "locking" : "not locked";
     }
 
     int showClock (CommandContext& c)
@@ -45,8 +45,8 @@ namespace
         auto& d = c.device;
         const int source = d.GetClockSource();
         const auto hz = sampleRateForIndex (d.GetSampleRate());
-        const bool synchroLock = (d.GetRegister (REG_CLOCK) & 8) != 0;
-        const auto state = lockState (d.GetRegister (REG_ADAPTER_FLAGS));
+        const bool synchroLock = d.GetSynchroLock();
+        const auto state = lockState (d.GetAdapterStatus());
 
         auto* o = new juce::DynamicObject();
         o->setProperty ("source", source == noClockIndex ? juce::var() : juce::var (clockSourceName (source)));
@@ -71,7 +71,7 @@ namespace
 
     juce::String outputName (CommandContext& c, int channel)
     {
-        const auto name = outputChannelName (channel, (c.device.GetRegister (REG_DIGITAL_IO) & 8) != 0);
+        const auto name = outputChannelName (channel, c.device.IsOpticalOutAdat());
         return name.isNotEmpty() ? name : "output " + juce::String (channel);
     }
 
@@ -235,8 +235,7 @@ int runMute (CommandContext& c)
     juce::String text;
     for (int ch : channels)
     {
-        const auto bit = outputMuteBit (ch);
-        const bool muted = (c.device.GetRegister (bit.address) & bit.mask) != 0;
+        const bool muted = c.device.GetOutputMute (ch);
         auto* o = new juce::DynamicObject();
         o->setProperty ("output", outputName (c, ch));
         o->setProperty ("channel", ch);
@@ -311,9 +310,8 @@ int runMix (CommandContext& c)
     for (int k : sources)
         for (int o : outputs)
         {
-            const int tenths = volumeCodeTenths (c.device.GetRegister (mixVolumeAddress (o, k)));
-            const auto bit = mixMuteBit (o, k);
-            const bool muted = (c.device.GetRegister (bit.address) & bit.mask) != 0;
+            const int tenths = c.device.GetMixGain (o, k);
+            const bool muted = c.device.GetMixMute (o, k);
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("output", outputName (c, o));
             entry->setProperty ("source", sourceName (k));

@@ -2,13 +2,14 @@
 #include "cli/Commands.h"
 
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/RegisterMap.h"
+#include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/RegisterNames.h"
 #include "files/SafeXmlReader.h"
 #include "files/WholeFileWriter.h"
 #include "scenes/SceneDocument.h"
 
 #include <cstring>
+#include <set>
 
 namespace tavo::cli
 {
@@ -110,14 +111,14 @@ namespace
     /** Every register loading may write: trims, digital I/O, levels, the mixer and outputs. */
     std::vector<int> sceneRegisters()
     {
-        std::vector<int> addresses { REG_TRIM, REG_MONITOR_LEVEL, REG_PHONES_LEVEL, REG_DIGITAL_IO };
-        for (int a = REG_MIX_MUTE; a < REG_MIX_BITS_B; ++a)
-            addresses.push_back (a);
-        for (int a = REG_OUT_VOLUME; a < 576; ++a)
-            addresses.push_back (a);
-        for (int a = REG_MIX_VOLUME; a < 2048; ++a)
-            addresses.push_back (a);
-        return addresses;
+        std::set<int> addresses { REG_TRIM, REG_MONITOR_LEVEL, REG_PHONES_LEVEL, REG_DIGITAL_IO };
+        for (int o = 0; o < numOutputChannels; ++o)
+            addresses.insert ({ outputVolumeAddress (o), outputMuteBit (o).address, outputDimBit (o).address });
+        for (int o = 0; o < numMixOutputs; ++o)
+            for (int i = 0; i < numMixInputs; ++i)
+                addresses.insert ({ mixVolumeAddress (o, i), mixMuteBit (o, i).address });
+        addresses.erase (noRegister);
+        return { addresses.begin(), addresses.end() };
     }
 
     int load (CommandContext& c, const juce::File& file)

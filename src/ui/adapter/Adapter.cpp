@@ -1,5 +1,6 @@
 #include "ui/adapter/Adapter.h"
 
+#include "devices/protocol/CardCodes.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ClockCodes.h"
 #include "devices/protocol/RegisterMap.h"
@@ -77,7 +78,7 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     if (auto* d = device())
     {
         const int kind = d->GetXBayKind();
-        if (kind == tavo::xbayThunderbolt || kind == tavo::xbayThunderbolt3)
+        if (tavo::isThunderboltCard (kind))
             preferredClockButtons[4].setButtonText ("Thunderbolt");
         else if (kind == tavo::xbayUsb)
             preferredClockButtons[4].setButtonText ("USB");

@@ -2,6 +2,7 @@
 
 #include "devices/links/pcie/CMidiHal.h"
 #include "devices/links/pcie/PcieCard.h"
+#include "devices/protocol/CardCodes.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterMap.h"
@@ -54,7 +55,7 @@ struct Entry
         e.xbaySerial = (juce::uint32) r.xbaySerialNumber;
         e.xbayVersion = r.xbayFwRev;
         e.xbayBoard = r.xbayPcbRev;
-        e.linkType = (r.xbayId == tavo::xbayThunderbolt || r.xbayId == tavo::xbayThunderbolt3) ? CMidiInterface::interfacePcie
+        e.linkType = tavo::isThunderboltCard (r.xbayId) ? CMidiInterface::interfacePcie
                    : r.xbayId == tavo::xbayDante                                              ? CMidiInterface::interfaceDante
                    : r.xbayId == tavo::xbayUsb                                                ? CMidiInterface::interfaceMidi
                                                                                               : 0;
@@ -126,7 +127,7 @@ public:
         y += rowStep;
 
         int major = e.xbayVersion >> 8, minor = e.xbayVersion & 0xFF;
-        const bool thunderbolt = e.xbayKind == 20 || e.xbayKind == 22;
+        const bool thunderbolt = tavo::isThunderboltCard (e.xbayKind);
         if (e.device != nullptr && thunderbolt && e.linkType == CMidiInterface::interfacePcie)
         {
             const auto firmware = controlOf (cardOf (*e.device, false), CMixerAPI::controlFirmware);
@@ -134,7 +135,7 @@ public:
             minor = (int) ((firmware >> 8) & 0xFF);
         }
         juce::String d = juce::String::formatted (" Firmware Version: %d", major);
-        if (thunderbolt || e.xbayKind == 21)
+        if (thunderbolt || e.xbayKind == tavo::xbayDante)
             d << "." << minor;
         line (d, y, "\n\n");
         y += rowStep;
