@@ -72,6 +72,35 @@ constexpr bool canIdentify (uint16_t kind, uint32_t converterKind)
     return detail::isOneOf (kind, zeniths);
 }
 
+/** The configuration word a card keeps in the driver (control 254 of line 48), field by field;
+    noCardSetting when the driver holds none. */
+constexpr uint32_t noCardSetting = 0xFFFFFFFF;
+
+struct CardSetting
+{
+    uint8_t order = 0;             // bits 7..0: the card's position 0..7
+    uint8_t channelMode = 0;       // bits 15..8
+    uint8_t deviceChannelCode = 0; // bits 19..16: eightDeviceChannels (bit 17) or 0
+    uint8_t fixedMode = 0;         // bits 23..20: channelModeFixed (bit 20) unless the card chooses it
+    uint8_t upperBits = 0;         // bits 30..28, written back as read
+};
+
+constexpr uint8_t eightDeviceChannels = 2; // deviceChannelCode
+constexpr uint8_t channelModeFixed = 1;    // fixedMode
+
+constexpr CardSetting cardSettingOf (uint32_t word)
+{
+    return { static_cast<uint8_t> (word & 0xFF), static_cast<uint8_t> ((word >> 8) & 0xFF), static_cast<uint8_t> ((word >> 16) & 0xF),
+             static_cast<uint8_t> ((word >> 20) & 0xF), static_cast<uint8_t> ((word >> 28) & 0x7) };
+}
+
+/** Bits 27..24 and 31 are written as 0. */
+constexpr uint32_t cardSettingWord (const CardSetting& s)
+{
+    return static_cast<uint32_t> (s.order) | static_cast<uint32_t> (s.channelMode) << 8 | static_cast<uint32_t> (s.deviceChannelCode & 0xF) << 16
+         | static_cast<uint32_t> (s.fixedMode & 0xF) << 20 | static_cast<uint32_t> (s.upperBits & 0x7) << 28;
+}
+
 /** Whether the driver offers the "Hardware Payload Size" sub-menu for a card: by its kind and the
     low byte of its firmware revision (control 242 of line 48). */
 constexpr bool offersPayloadSize (uint16_t kind, uint32_t firmwareRevision)

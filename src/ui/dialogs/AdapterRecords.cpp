@@ -40,14 +40,15 @@ void AdapterRecords::read (int i)
         return;
     }
 
-    r.order = (juce::uint8) (word & 0xFF);
-    r.channelMode = (juce::uint8) ((word >> 8) & 0xFF);
-    r.deviceChannelCode = (juce::uint8) ((word >> 16) & 0xF);
-    r.fixedMode = (juce::uint8) ((word >> 20) & 0xF);
-    r.upperBits = (juce::uint8) ((word >> 28) & 0x7);
+    const auto setting = tavo::cardSettingOf (word);
+    r.order = setting.order;
+    r.channelMode = setting.channelMode;
+    r.deviceChannelCode = setting.deviceChannelCode;
+    r.fixedMode = setting.fixedMode;
+    r.upperBits = setting.upperBits;
     r.autoSupported = tavo::isThunderboltCard (r.modelCode);
-    r.autoMode = r.autoSupported && (word & (1u << 20)) == 0;
-    r.deviceChannelMode = (word & (1u << 17)) != 0 ? 8 : 2;
+    r.autoMode = r.autoSupported && (setting.fixedMode & tavo::channelModeFixed) == 0;
+    r.deviceChannelMode = (setting.deviceChannelCode & tavo::eightDeviceChannels) != 0 ? 8 : 2;
 }
 
 int AdapterRecords::findAt (int position) const
@@ -81,10 +82,9 @@ bool AdapterRecords::move (int adapter, int step)
 
 juce::uint32 AdapterRecords::makeWord (AdapterRecord& r)
 {
-    r.fixedMode = (r.autoSupported && ! r.autoMode) ? 1 : 0;
-    r.deviceChannelCode = r.deviceChannelMode == 8 ? 2 : 0;
-    return (juce::uint32) r.order | (juce::uint32) r.channelMode << 8 | (juce::uint32) r.deviceChannelCode << 16
-         | (juce::uint32) r.fixedMode << 20 | (juce::uint32) (r.upperBits & 7) << 28;
+    r.fixedMode = (r.autoSupported && ! r.autoMode) ? tavo::channelModeFixed : 0;
+    r.deviceChannelCode = r.deviceChannelMode == 8 ? tavo::eightDeviceChannels : 0;
+    return tavo::cardSettingWord ({ r.order, r.channelMode, r.deviceChannelCode, r.fixedMode, r.upperBits });
 }
 
 void AdapterRecords::save (bool resetToUnconfigured)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/protocol/CardCodes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -30,7 +32,7 @@ class AdapterRecords
 {
 public:
     static constexpr int maxAdapters = 8;
-    static constexpr juce::uint32 unconfigured = 0xFFFFFFFF; // the driver holds no word
+    static constexpr juce::uint32 unconfigured = tavo::noCardSetting; // the driver holds no word
 
     explicit AdapterRecords (CMixerAPI& mixer);
 
@@ -52,7 +54,7 @@ public:
     static juce::uint32 makeWord (AdapterRecord& record);
 
     /** Writes the word of every adapter the driver takes one for, where it differs from what
-        the driver holds; with resetToUnconfigured, 0xFFFFFFFF instead (the driver's defaults). */
+        the driver holds; with resetToUnconfigured, unconfigured instead (the driver's defaults). */
     void save (bool resetToUnconfigured);
 
     /** Major version of the driver (top byte of its version word), as the adapter reports it. */

@@ -175,6 +175,15 @@ TEST (CardCodes, SettingsChannelsAndIdentifyFollowTheCardKind)
         { "a Tavo on Thunderbolt does not", canIdentify (cardKind (xbayThunderbolt, modelTavo), 0), 0 },
         { "a PCIe card 41 with a Zenith 8 behind it", canIdentify (41, modelZenith8), 1 },
         { "a PCIe card 41 with a Tavo behind it", canIdentify (41, modelTavo), 0 },
+
+        // The configuration word, field by field.
+        { "position", cardSettingOf (0x7A12A503).order, 3 },
+        { "channel mode", cardSettingOf (0x7A12A503).channelMode, 0xA5 },
+        { "device channel code", cardSettingOf (0x7A12A503).deviceChannelCode, 2 },
+        { "fixed mode", cardSettingOf (0x7A12A503).fixedMode, 1 },
+        { "bits 30..28", cardSettingOf (0x7A12A503).upperBits, 7 },
+        { "bits 27..24 and 31 are written as 0", (long) cardSettingWord (cardSettingOf (0xFA12A503)), 0x7012A503L },
+        { "a field too wide keeps to its bits", (long) cardSettingWord ({ 1, 16, 0x12, 0x11, 0x0F }), 0x70121001L },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.actual, c.expected) << c.description;
