@@ -2,6 +2,7 @@
 
 #include "devices/manager/CMidiConnections.h"
 #include "devices/manager/DeviceManagerHost.h"
+#include "devices/protocol/CardCodes.h"
 
 #include <memory>
 #include <vector>
@@ -44,7 +45,10 @@ public:
     static void onDeviceRegistersChanged (void* context, void* unused);
 
     /** Identifiers of the devices the driver link accepts. */
-    static std::vector<uint16_t> acceptedIdentifiers() { return { 0x31, 0x3114, 0x3116 }; }
+    static std::vector<uint16_t> acceptedIdentifiers()
+    {
+        return { tavo::modelTavo, tavo::cardKind (tavo::xbayThunderbolt, tavo::modelTavo), tavo::cardKind (tavo::xbayThunderbolt3, tavo::modelTavo) };
+    }
 
     static constexpr int rescanTicks = 125;
 
