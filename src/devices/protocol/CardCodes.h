@@ -42,12 +42,20 @@ constexpr int maxCardChannels (uint16_t kind)
     return detail::isOneOf (kind, sixteen) ? 16 : 32;
 }
 
+/** The card's firmware word (control 242 of line 48): the low byte the major, the next two
+    bytes the minor. */
+struct CardFirmware
+{
+    uint32_t major, minor;
+};
+
+constexpr CardFirmware cardFirmwareOf (uint32_t firmware) { return { firmware & 0xFF, (firmware >> 8) & 0xFFFF }; }
+
 /** Whether the card's firmware takes a configuration word (control 254 of line 48): Thunderbolt
-    cards, PCIe cards 51..53, and PCIe cards 40, 41 and 48 from firmware 12.11 (low byte of the
-    firmware word the major, the next two bytes the minor). */
+    cards, PCIe cards 51..53, and PCIe cards 40, 41 and 48 from firmware 12.11. */
 constexpr bool takesCardSetting (uint32_t kind, uint32_t firmware)
 {
-    const auto major = firmware & 0xFF, minor = (firmware >> 8) & 0xFFFF;
+    const auto [major, minor] = cardFirmwareOf (firmware);
     const bool newEnough = (major == 12 && minor >= 11) || major >= 13;
     constexpr uint16_t withNewFirmware[] = { 40, 41, 48 };
     constexpr uint16_t always[] = { 51, 52, 53 };

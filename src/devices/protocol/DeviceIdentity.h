@@ -20,6 +20,12 @@ int firmwareMinor (const uint8_t* registers);
 /** Major × 256 + minor, 14 bits. */
 int firmwareVersion (const uint8_t* registers);
 
+/** The parts of a version word kept as major × 256 + minor (firmwareVersion, xbayVersion and the
+    connection records). */
+constexpr int versionMajor (uint32_t word) { return static_cast<int> ((word >> 8) & 0xFF); }
+constexpr int versionMinor (uint32_t word) { return static_cast<int> (word & 0xFF); }
+static_assert (versionMajor (0x0704) == 7 && versionMinor (0x0704) == 4);
+
 int boardRevision (const uint8_t* registers);
 
 /** The current generation of converter: a Tavo with board revision 4 or later. */

@@ -47,8 +47,8 @@ struct Entry
         Entry e;
         e.model = r.deviceId;
         e.board = r.pcbRev;
-        e.firmwareMajor = r.fwRev >> 8;
-        e.firmwareMinor = r.fwRev & 0xFF;
+        e.firmwareMajor = tavo::versionMajor (r.fwRev);
+        e.firmwareMinor = tavo::versionMinor (r.fwRev);
         e.firmwareDate = r.appDate;
         e.serial = (juce::uint32) r.serialNumber;
         e.xbayKind = r.xbayId == tavo::xbayMadiOther ? int (tavo::xbayMadi) : int (r.xbayId);
@@ -126,13 +126,13 @@ public:
         line (c, y);
         y += rowStep;
 
-        int major = e.xbayVersion >> 8, minor = e.xbayVersion & 0xFF;
+        int major = tavo::versionMajor (e.xbayVersion), minor = tavo::versionMinor (e.xbayVersion);
         const bool thunderbolt = tavo::isThunderboltCard (e.xbayKind);
         if (e.device != nullptr && thunderbolt && e.linkType == CMidiInterface::interfacePcie)
         {
-            const auto firmware = controlOf (cardOf (*e.device, false), CMixerAPI::controlFirmware);
-            major = (int) (firmware & 0xFF);
-            minor = (int) ((firmware >> 8) & 0xFF);
+            const auto firmware = tavo::cardFirmwareOf (controlOf (cardOf (*e.device, false), CMixerAPI::controlFirmware));
+            major = (int) firmware.major;
+            minor = (int) firmware.minor;
         }
         juce::String d = juce::String::formatted (" Firmware Version: %d", major);
         if (thunderbolt || e.xbayKind == tavo::xbayDante)
