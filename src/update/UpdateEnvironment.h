@@ -16,7 +16,7 @@ struct UpdateConfig
     juce::String hostBase;
     std::optional<PackagePublicKey> publicKey;
     juce::String applicationName = "Tavo Remote";
-    juce::String applicationVersion = "1.0.26";
+    juce::String applicationVersion; // the running program's, from the project version
     juce::String operatingSystemName;
 };
 

@@ -53,6 +53,7 @@ protected:
         UpdateConfig c;
         c.hostBase = server.getBase();
         c.publicKey = keys.publicKey;
+        c.applicationVersion = "1.0.26";
         c.operatingSystemName = "Linux";
         return c;
     }

@@ -23,6 +23,7 @@ protected:
         tavo::UpdateConfig config;
         config.hostBase = server.getBase();
         config.publicKey = keys.publicKey;
+        config.applicationVersion = "1.0.26";
         config.operatingSystemName = "Linux";
         const tavo::UpdatePaths paths { home.getFile().getChildFile ("cache/Vark"), home.getFile().getChildFile ("Downloads") };
         main->getUpdateChecker().configure (config, { paths, &dialogs, nullptr });
