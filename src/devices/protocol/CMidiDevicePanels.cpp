@@ -37,8 +37,9 @@ int CMidiDevice::GetDigitalInput() const { return digitalInputOf (image[REG_DIGI
 
 bool CMidiDevice::IsDigitalInputAvailable (int input) const
 {
-    // An optical input that carries ADAT cannot be the digital input too.
-    return ! (input == digitalInSpdifOptical && GetAdapterStatus().adatIn);
+    // The panel's rule, which scenes follow too: an input that exists, and not the optical input
+    // while it carries ADAT.
+    return isSelectableDigitalIn (input, GetAdapterStatus().adatIn);
 }
 
 bool CMidiDevice::SetDigitalInput (int input)
