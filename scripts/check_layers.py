@@ -12,7 +12,7 @@ LAYERS = [
     (0, ["platform", "log", "resources"]),
     (1, ["devices/usb"]),          # the USB driver loader, used by the device object
     (2, ["devices/protocol"]),
-    (3, ["devices/links"]),
+    (3, ["devices/values", "devices/links"]),  # the value table beside the links, both on the protocol
     (4, ["devices/manager"]),
     (5, ["scenes", "update", "files"]),
     (6, ["ui/controls"]),

@@ -40,6 +40,10 @@ public:
     /** Prints a result: JSON with --json, otherwise the text. */
     void print (const juce::var& json, const juce::String& text) const;
 
+    /** Reads the registers from the device, neighbours in one request; false (with the message
+        printed and code set) when a read failed. */
+    bool readRegisters (const std::vector<int>& addresses, int& code) const;
+
     /** Writes a register through the device and reads it back; false (with the message printed
         and code set to exitRefused or exitNoDevice) when it did not take. */
     bool confirm (const std::vector<int>& addresses, int& code) const;

@@ -5,8 +5,10 @@
 #include "devices/protocol/ChannelNames.h"
 #include "devices/protocol/ClockCodes.h"
 #include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterAddresses.h"
+#include "devices/protocol/RegisterMap.h"
 #include "devices/protocol/RegisterNames.h"
+#include "devices/values/DeviceValues.h"
+#include "devices/values/PanLaw.h"
 
 #include <set>
 
@@ -14,22 +16,13 @@ namespace tavo::cli
 {
 namespace
 {
-    /** Rate index of "48000", "48k", "44.1kHz"; -1 when the text is no rate. */
-    int rateIndexOfText (const juce::String& text)
-    {
-        auto t = text.trim().toLowerCase();
-        if (t.endsWith ("hz"))
-            t = t.dropLastCharacters (2);
-        double hz = 0;
-        if (t.endsWith ("k") && t.dropLastCharacters (1).containsOnly ("0123456789."))
-            hz = t.dropLastCharacters (1).getDoubleValue() * 1000.0;
-        else if (t.isNotEmpty() && t.containsOnly ("0123456789"))
-            hz = t.getDoubleValue();
-        for (int i = 0; i < numSampleRates; ++i)
-            if (std::abs (hz - sampleRates[i]) < 1.0)
-                return i;
-        return -1;
-    }
+    namespace values = tavo::values;
+    using values::Family;
+    using values::ValueRef;
+
+    const ValueRef clockSourceValue { Family::clockSource };
+    const ValueRef sampleRateValue { Family::sampleRate };
+    const ValueRef synchroLockValue { Family::synchroLock };
 
     juce::String lockState (const AdapterStatus& status)
     {
@@ -43,17 +36,18 @@ namespace
     int showClock (CommandContext& c)
     {
         auto& d = c.device;
-        const int source = d.GetClockSource();
-        const auto hz = sampleRateForIndex (d.GetSampleRate());
-        const bool synchroLock = d.GetSynchroLock();
+        const int source = values::read (clockSourceValue, d).number;
+        const auto hz = sampleRateForIndex (values::read (sampleRateValue, d).number);
+        const bool synchroLock = values::read (synchroLockValue, d).number != 0;
         const auto state = lockState (d.GetAdapterStatus());
 
         auto* o = new juce::DynamicObject();
-        o->setProperty ("source", source == noClockIndex ? juce::var() : juce::var (clockSourceName (source)));
+        const auto sourceName = values::choiceName (Family::clockSource, source);
+        o->setProperty ("source", source == noClockIndex ? juce::var() : juce::var (sourceName));
         o->setProperty ("rate", (int) hz);
         o->setProperty ("synchrolock", synchroLock);
         o->setProperty ("state", state);
-        c.print (juce::var (o), juce::String ("clock ") + (source == noClockIndex ? "unknown" : clockSourceName (source)) + ", " + juce::String (hz) + " Hz, SynchroLock " + (synchroLock ? "on" : "off") + ", " + state + "\n");
+        c.print (juce::var (o), juce::String ("clock ") + (source == noClockIndex ? "unknown" : sourceName) + ", " + juce::String (hz) + " Hz, SynchroLock " + (synchroLock ? "on" : "off") + ", " + state + "\n");
         return exitDone;
     }
 
@@ -83,47 +77,50 @@ namespace
 
     juce::var dbJson (int tenths) { return tenths <= levelOffTenths ? juce::var() : juce::var (tenths / 10.0); }
 
-    bool readOrFail (CommandContext& c, int first, int last, int& code)
+    /** Every register the values occupy, once each. */
+    std::vector<int> registersOf (const std::vector<ValueRef>& refs)
     {
-        const auto result = c.session.read (first, last);
-        if (result == Session::Wait::done)
-            return true;
-        code = c.waitFailed (result);
-        return false;
+        std::set<int> addresses;
+        for (const auto& ref : refs)
+            for (const auto& span : values::registersOf (ref))
+                addresses.insert (span.address);
+        return { addresses.begin(), addresses.end() };
     }
 
-    bool write (CommandContext& c, bool sent, int& code)
+    bool readValues (CommandContext& c, const std::vector<ValueRef>& refs, int& code)
     {
+        return c.readRegisters (registersOf (refs), code);
+    }
+
+    bool write (CommandContext& c, ValueRef ref, values::Value value, int& code)
+    {
+        const bool sent = values::write (ref, c.device, value);
         if (! sent)
             code = c.fail (exitNoDevice, "could not send to the converter");
         return sent;
-    }
-
-    std::vector<int> unique (std::vector<int> v)
-    {
-        std::sort (v.begin(), v.end());
-        v.erase (std::unique (v.begin(), v.end()), v.end());
-        return v;
     }
 } // namespace
 
 int runClock (CommandContext& c)
 {
     int code = exitDone;
-    if (! readOrFail (c, 1, 127, code))
-        return code;
+    // The identity and status blocks: the model and card decide what the clock values mean.
+    if (const auto result = c.session.read (identityBlock.first, statusBlock.last); result != Session::Wait::done)
+        return c.waitFailed (result);
     if (c.inv.arguments.isEmpty())
         return showClock (c);
 
     // The last word may be a rate; the words before it name the source ("Word Clock" with or without quotes).
     auto words = c.inv.arguments;
-    int rate = rateIndexOfText (words[words.size() - 1]);
+    const auto rateValue = values::parse (sampleRateValue, words[words.size() - 1]);
+    const int rate = rateValue ? rateValue->number : -1;
     if (rate >= 0)
         words.remove (words.size() - 1);
     int source = -1;
     if (! words.isEmpty())
     {
-        source = clockSourceIndexOf (words.joinIntoString (" "));
+        const auto sourceValue = values::parse (clockSourceValue, words.joinIntoString (" "));
+        source = sourceValue ? sourceValue->number : -1;
         if (source < 0)
             return c.fail (exitUsage, "unknown clock \"" + words.joinIntoString (" ") + "\"; use Internal, \"Word Clock\", \"Digital In\", \"ADAT In\", XBay, or a rate 44100 .. 192000");
     }
@@ -132,17 +129,17 @@ int runClock (CommandContext& c)
     bool registerWritten = false;
     if (source >= 0)
     {
-        if (! d.SetClockSource (source))
+        if (! values::write (clockSourceValue, d, { source }))
             return c.fail (exitRefused, "the converter's clock source cannot be changed (a card in its expansion bay sets it)");
         registerWritten = true;
     }
     if (rate >= 0)
     {
-        if (! d.SetSampleRate (rate))
+        if (! values::write (sampleRateValue, d, { rate }))
             return c.fail (exitRefused, "the converter refused the sample rate " + juce::String (sampleRateForIndex (rate)) + " Hz");
         registerWritten = registerWritten || ! d.HasUsbCard(); // a USB card's rate goes through its driver
     }
-    if (registerWritten && ! c.confirm ({ REG_CLOCK }, code))
+    if (registerWritten && ! c.confirm (registersOf ({ clockSourceValue, sampleRateValue }), code))
         return code;
     return showClock (c);
 }
@@ -160,9 +157,12 @@ int runVolume (CommandContext& c)
 
     // Monitor Out and Phones by name: their analog level, as the routing page starts.
     const bool byName = ! args[0].trim().containsOnly ("0123456789");
-    const bool analog = byName && ! c.inv.digital && analogLevelAddress (channels.front()) != noRegister;
+    const bool analog = byName && ! c.inv.digital && values::analogLevelValue (channels.front()).has_value();
+    std::vector<ValueRef> refs;
+    for (int ch : channels)
+        refs.push_back (analog ? *values::analogLevelValue (ch) : values::outputValue (Family::outputVolume, ch));
 
-    if (! readOrFail (c, 40, 41, code) || ! readOrFail (c, 512, 575, code))
+    if (! readValues (c, refs, code))
         return code;
 
     if (args.size() == 2)
@@ -171,32 +171,26 @@ int runVolume (CommandContext& c)
         if (! tenths || *tenths > 0 || *tenths < levelOffTenths)
             return c.fail (exitUsage, "a volume is -96..0 dB or off, not \"" + args[1] + "\"");
 
-        std::vector<int> written;
-        for (int ch : channels)
-        {
-            const bool sent = analog ? c.device.SetAnalogVolume (ch, *tenths) : c.device.SetOutputVolume (ch, *tenths);
-            if (! write (c, sent, code))
+        for (const auto& ref : refs)
+            if (! write (c, ref, { *tenths }, code))
                 return code;
-            written.push_back (analog ? analogLevelAddress (ch) : outputVolumeAddress (ch));
-        }
-        if (! c.confirm (unique (written), code))
+        if (! c.confirm (registersOf (refs), code))
             return code;
     }
 
     juce::Array<juce::var> list;
     juce::String text;
-    for (int ch : channels)
+    for (size_t j = 0; j < channels.size(); ++j)
     {
-        const int address = analog ? analogLevelAddress (ch) : outputVolumeAddress (ch);
-        const auto value = c.device.GetRegister (address);
-        const int tenths = analog ? analogLevelTenths (value) : volumeCodeTenths (value);
+        const int ch = channels[j];
+        const int tenths = values::read (refs[j], c.device).number;
         auto* o = new juce::DynamicObject();
         o->setProperty ("output", outputName (c, ch));
         o->setProperty ("channel", ch);
         o->setProperty ("db", dbJson (tenths));
         o->setProperty ("analog", analog);
         list.add (juce::var (o));
-        text << outputName (c, ch) << ": " << tenthsText (tenths) << (analog ? " (analog)" : "") << "\n";
+        text << outputName (c, ch) << ": " << values::text (refs[j], { tenths }) << (analog ? " (analog)" : "") << "\n";
     }
     c.print (juce::var (list), text);
     return exitDone;
@@ -212,7 +206,10 @@ int runMute (CommandContext& c)
     const auto channels = channelsOf (c, args[0], true, code);
     if (channels.empty())
         return code;
-    if (! readOrFail (c, 544, 575, code))
+    std::vector<ValueRef> refs;
+    for (int ch : channels)
+        refs.push_back (values::outputValue (Family::outputMute, ch));
+    if (! readValues (c, refs, code))
         return code;
 
     if (args.size() == 2)
@@ -220,22 +217,19 @@ int runMute (CommandContext& c)
         const auto word = args[1].trim().toLowerCase();
         if (word != "on" && word != "off")
             return c.fail (exitUsage, "mute takes on or off, not \"" + args[1] + "\"");
-        std::vector<int> written;
-        for (int ch : channels)
-        {
-            if (! write (c, c.device.SetOutputMute (ch, word == "on"), code))
+        for (const auto& ref : refs)
+            if (! write (c, ref, { word == "on" ? 1 : 0 }, code))
                 return code;
-            written.push_back (outputMuteBit (ch).address);
-        }
-        if (! c.confirm (unique (written), code))
+        if (! c.confirm (registersOf (refs), code))
             return code;
     }
 
     juce::Array<juce::var> list;
     juce::String text;
-    for (int ch : channels)
+    for (size_t j = 0; j < channels.size(); ++j)
     {
-        const bool muted = c.device.GetOutputMute (ch);
+        const int ch = channels[j];
+        const bool muted = values::read (refs[j], c.device).number != 0;
         auto* o = new juce::DynamicObject();
         o->setProperty ("output", outputName (c, ch));
         o->setProperty ("channel", ch);
@@ -263,10 +257,22 @@ int runMix (CommandContext& c)
     if (sources.empty())
         return code;
 
-    for (int o : outputs)
-        if (! readOrFail (c, mixVolumeAddress (o, 0), mixVolumeAddress (o, numMixInputs - 1), code))
-            return code;
-    if (! readOrFail (c, REG_MIX_MUTE, REG_MIX_MUTE + 4 * numMixOutputs - 1, code))
+    // A pair of outputs is one mix value per source (gain and pan); one output is one side of it.
+    const int pairLeft = outputs.front() & ~1;
+    const auto part = outputs.size() == 2 ? values::Part::whole : ((outputs.front() & 1) != 0 ? values::Part::right : values::Part::left);
+    const auto sidesOf = [&] (int k)
+    {
+        std::vector<std::pair<int, ValueRef>> sides; // output channel, its crosspoint
+        for (int o : outputs)
+            sides.push_back ({ o, values::mixValue (pairLeft, k, (o & 1) != 0 ? values::Part::right : values::Part::left) });
+        return sides;
+    };
+
+    std::vector<ValueRef> shown;
+    for (int k : sources)
+        for (const auto& [o, crosspoint] : sidesOf (k))
+            shown.insert (shown.end(), { crosspoint, values::mixMuteValue (o, k) });
+    if (! readValues (c, shown, code))
         return code;
 
     if (args.size() >= 3)
@@ -284,41 +290,36 @@ int runMix (CommandContext& c)
             pan = t.getIntValue();
         }
 
-        std::vector<int> written;
+        std::vector<ValueRef> written;
         for (size_t j = 0; j < sources.size(); ++j)
         {
             // A pair moves as a linked pair: the right source mirrors the left one's pan.
             const int stripPan = sources.size() == 2 ? (j == 0 ? pan.value_or (-128) : -pan.value_or (-128)) : pan.value_or (0);
-            const auto gains = panGains (*tenths, outputs.size() == 2 ? stripPan : 0);
-            const int k = sources[j];
-            if (! write (c, c.device.SetMixGain (outputs[0], k, gains.left), code))
+            const auto ref = values::mixValue (pairLeft, sources[j], part);
+            // One side alone takes the level as the fader sets it (off below its bottom).
+            const values::Value value = part == values::Part::whole ? values::Value { *tenths, stripPan } : values::Value { faderLevel (*tenths) };
+            if (! write (c, ref, value, code))
                 return code;
-            written.push_back (mixVolumeAddress (outputs[0], k));
-            if (outputs.size() == 2)
-            {
-                if (! write (c, c.device.SetMixGain (outputs[1], k, gains.right), code))
-                    return code;
-                written.push_back (mixVolumeAddress (outputs[1], k));
-            }
+            written.push_back (ref);
         }
-        if (! c.confirm (written, code))
+        if (! c.confirm (registersOf (written), code))
             return code;
     }
 
     juce::Array<juce::var> list;
     juce::String text;
     for (int k : sources)
-        for (int o : outputs)
+        for (const auto& [o, crosspoint] : sidesOf (k))
         {
-            const int tenths = c.device.GetMixGain (o, k);
-            const bool muted = c.device.GetMixMute (o, k);
+            const int tenths = values::read (crosspoint, c.device).number;
+            const bool muted = values::read (values::mixMuteValue (o, k), c.device).number != 0;
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("output", outputName (c, o));
             entry->setProperty ("source", sourceName (k));
             entry->setProperty ("db", dbJson (tenths));
             entry->setProperty ("muted", muted);
             list.add (juce::var (entry));
-            text << sourceName (k) << " -> " << outputName (c, o) << ": " << tenthsText (tenths) << (muted ? " (muted)" : "") << "\n";
+            text << sourceName (k) << " -> " << outputName (c, o) << ": " << values::text (crosspoint, { tenths }) << (muted ? " (muted)" : "") << "\n";
         }
     c.print (juce::var (list), text);
     return exitDone;

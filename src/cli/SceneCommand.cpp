@@ -2,13 +2,12 @@
 #include "cli/Commands.h"
 
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/RegisterNames.h"
+#include "devices/values/DeviceValues.h"
 #include "files/SafeXmlReader.h"
 #include "files/WholeFileWriter.h"
 #include "scenes/SceneDocument.h"
 
-#include <cstring>
 #include <set>
 
 namespace tavo::cli
@@ -17,20 +16,19 @@ namespace
 {
     constexpr juce::int64 sceneFileLimit = 4 * 1024 * 1024;
 
-    /** The registers a scene holds, read fresh before saving or loading. */
-    struct Block
-    {
-        int first, last;
-    };
-    constexpr Block sceneBlocks[] = { { 1, 127 }, { 256, 575 }, { 1024, 2047 } };
+    /** What a scene holds, read fresh before saving or loading: the identity and status blocks
+        in one read, the mixer's mute and output blocks in one, and the crosspoint volumes. */
+    constexpr RegisterBlock sceneBlocks[] = { { identityBlock.first, statusBlock.last }, { mixerBlocks[0].first, mixerBlocks[1].last }, mixerBlocks[2] };
 
-    /** A device object holding a copy of a device's register image and no link: what loading
-        a scene would do to the registers, with nothing sent. */
-    class ImageCopy : public CMidiDevice
-    {
-    public:
-        explicit ImageCopy (const CMidiDevice& device) { std::memcpy (image, device.GetImage(), (size_t) imageSize); }
+    /** The values a scene load writes: trims, digital I/O, levels, the mixer and the outputs. */
+    constexpr tavo::values::Family sceneFamilies[] = {
+        tavo::values::Family::lineInTrim,   tavo::values::Family::lineOutTrim, tavo::values::Family::digitalIo,
+        tavo::values::Family::analogLevel,  tavo::values::Family::outputVolume, tavo::values::Family::outputMute,
+        tavo::values::Family::outputDim,    tavo::values::Family::mix,          tavo::values::Family::mixMute,
     };
+
+    using Image = std::vector<uint8_t>;
+    Image imageOf (const CMidiDevice& device) { return { device.GetImage(), device.GetImage() + CMidiDevice::imageSize }; }
 
     /** The registers whose values differ between two images. */
     std::vector<int> differences (const uint8_t* before, const uint8_t* after)
@@ -111,13 +109,11 @@ namespace
     /** Every register loading may write: trims, digital I/O, levels, the mixer and outputs. */
     std::vector<int> sceneRegisters()
     {
-        std::set<int> addresses { REG_TRIM, REG_MONITOR_LEVEL, REG_PHONES_LEVEL, REG_DIGITAL_IO };
-        for (int o = 0; o < numOutputChannels; ++o)
-            addresses.insert ({ outputVolumeAddress (o), outputMuteBit (o).address, outputDimBit (o).address });
-        for (int o = 0; o < numMixOutputs; ++o)
-            for (int i = 0; i < numMixInputs; ++i)
-                addresses.insert ({ mixVolumeAddress (o, i), mixMuteBit (o, i).address });
-        addresses.erase (noRegister);
+        std::set<int> addresses;
+        for (auto family : sceneFamilies)
+            for (int i = 0; i < tavo::values::rowOf (family).count; ++i)
+                for (const auto& span : tavo::values::registersOf ({ family, i }))
+                    addresses.insert (span.address);
         return { addresses.begin(), addresses.end() };
     }
 
@@ -144,12 +140,17 @@ namespace
             if (! readScene (c, device, code))
                 return code;
 
-            // What loading changes, computed on a copy; the real load then writes exactly as the
-            // application does.
-            ImageCopy before (device), after (device);
+            // What loading changes, computed in a dry run of the device; the real load then writes
+            // exactly as the application does.
+            const auto before = imageOf (device);
+            Image after;
             scenes::LinkMasks links;
-            scenes::restorePage (*page, &after, links);
-            const auto changed = differences (before.GetImage(), after.GetImage());
+            {
+                CSysExRegisters::DryRun dryRun (device);
+                scenes::restorePage (*page, &device, links);
+                after = imageOf (device);
+            }
+            const auto changed = differences (before.data(), after.data());
 
             if (! c.inv.dryRun)
             {
@@ -163,8 +164,8 @@ namespace
                  << (c.inv.dryRun ? "would change" : "changed") << "\n";
             for (int a : changed)
             {
-                changes.add (changeJson (a, before.GetImage(), after.GetImage()));
-                text << "  " << changeText (a, before.GetImage(), after.GetImage()) << "\n";
+                changes.add (changeJson (a, before.data(), after.data()));
+                text << "  " << changeText (a, before.data(), after.data()) << "\n";
             }
             auto* o = new juce::DynamicObject();
             o->setProperty ("device", i);

@@ -57,20 +57,22 @@ const std::vector<CMidiDevice*>& Session::devices() const { return manager->getA
 
 void Session::select (CMidiDevice& device)
 {
+    if (selected == &device)
+        return;
+    if (selected != nullptr && selectedIsActive())
+        selected->RemoveListener (this);
     selected = &device;
-    // Replaces the manager's callback, which would refresh a window; this one counts meter
-    // blocks and notices the answer a read waits for.
-    selected->SetChangeCallback (REG_METERS, REG_METERS, &Session::onAnswer, this, selected);
+    selected->AddListener (this);
 }
 
-void Session::onAnswer (void* context, void* device)
+void Session::answerStored (CSysExRegisters& device, uint16_t first, int)
 {
-    auto& session = *static_cast<Session*> (context);
-    const auto start = static_cast<CMidiDevice*> (device)->GetLastAnswerAddress();
-    if (start == REG_METERS)
-        ++session.meterBlocks;
-    if ((int) start == session.pendingRead)
-        session.readAnswered = true;
+    if (&device != selected)
+        return;
+    if (first == REG_METERS)
+        ++meterBlocks;
+    if ((int) first == pendingRead)
+        readAnswered = true;
 }
 
 bool Session::selectedIsActive() const
@@ -125,7 +127,6 @@ Session::Wait Session::read (int first, int last)
 
         pendingRead = from;
         readAnswered = false;
-        selected->SetChangeCallback (REG_METERS, (uint16_t) from, &Session::onAnswer, this, selected);
 
         Wait result = Wait::timedOut;
         while (result == Wait::timedOut && since (start) <= msOf (timeout))
@@ -136,8 +137,6 @@ Session::Wait Session::read (int first, int last)
                                 std::min (askAgainMs / 1000.0, timeout));
         }
         pendingRead = -1;
-        if (selected != nullptr)
-            selected->SetChangeCallback (REG_METERS, REG_METERS, &Session::onAnswer, this, selected);
         if (result != Wait::done)
             return result;
         from = to + 1;

@@ -29,7 +29,7 @@ struct Environment
 /** The devices of one run of tavoctl: the device manager of the application with this program
     as its host. Scans the links, services the devices while a command waits for them, and on
     destruction tells every device goodbye exactly as the application does at exit. */
-class Session : private DeviceManagerHost
+class Session : private DeviceManagerHost, private RegisterListener
 {
 public:
     Session (Environment& environment, juce::uint8 linkMask, const juce::String& tcpipAddress, double timeoutSeconds);
@@ -72,7 +72,8 @@ public:
     Environment& environment() noexcept { return env; }
 
 private:
-    static void onAnswer (void* session, void* device);
+    // RegisterListener: counts meter blocks and notices the answer a read waits for.
+    void answerStored (CSysExRegisters& device, uint16_t first, int count) override;
     bool selectedIsActive() const;
     Wait serviceRound();
 

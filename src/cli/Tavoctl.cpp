@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 namespace tavo::cli
 {
@@ -189,6 +190,24 @@ void CommandContext::print (const juce::var& json, const juce::String& text) con
         out << text << std::flush;
 }
 
+bool CommandContext::readRegisters (const std::vector<int>& addresses, int& code) const
+{
+    std::set<int> sorted (addresses.begin(), addresses.end());
+    for (auto it = sorted.begin(); it != sorted.end();)
+    {
+        const int first = *it;
+        int last = first;
+        for (; it != sorted.end() && *it - last < 64 && *it - first < 1024; ++it)
+            last = *it;
+        if (const auto result = session.read (first, last); result != Session::Wait::done)
+        {
+            code = waitFailed (result);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CommandContext::confirm (const std::vector<int>& addresses, int& code) const
 {
     std::map<int, uint8_t> wanted;
@@ -196,18 +215,8 @@ bool CommandContext::confirm (const std::vector<int>& addresses, int& code) cons
         wanted[a] = device.GetRegister (a);
 
     // Read back in few requests: neighbouring registers go in one read.
-    for (auto it = wanted.begin(); it != wanted.end();)
-    {
-        const int first = it->first;
-        int last = first;
-        for (; it != wanted.end() && it->first - last < 64 && it->first - first < 1024; ++it)
-            last = it->first;
-        if (const auto result = session.read (first, last); result != Session::Wait::done)
-        {
-            code = waitFailed (result);
-            return false;
-        }
-    }
+    if (! readRegisters (addresses, code))
+        return false;
 
     for (const auto& [address, value] : wanted)
     {

@@ -222,10 +222,7 @@ void MainAppWindow::restoreDefaults()
         auto* device = devices->getActiveDevice (i);
         if (device == nullptr)
             continue;
-        device->SendDeviceCommand (1);
-        constexpr tavo::RegisterBlock defaults[] = { tavo::fullStatusBlock, tavo::mixerBlocks[0], tavo::mixerBlocks[1],
-                                                     tavo::mixerBlocks[2] };
-        device->ReadBlocks (defaults);
+        device->RestoreDefaults();
     }
 }
 

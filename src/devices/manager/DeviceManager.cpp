@@ -72,7 +72,15 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
 
     noteUsbRateWithoutDriver (device);
     device.SetHostMode (reportingModeFor (device, host.isShowingAnalyserPage()));
-    device.SetChangeCallback (REG_METERS, REG_RTA_BANDS, &DeviceManager::onDeviceRegistersChanged, this, nullptr);
+    device.SetWatchedRegisters (REG_METERS, REG_RTA_BANDS);
+    device.AddListener (&answerListener);
+}
+
+void DeviceManager::AnswerListener::answerStored (CSysExRegisters& device, uint16_t, int)
+{
+    // Once a meter or analyser block came in this service round, every answer refreshes.
+    if (device.HasChanged())
+        onDeviceRegistersChanged (&manager, nullptr);
 }
 
 void DeviceManager::noteUsbRateWithoutDriver (CMidiDevice& device)

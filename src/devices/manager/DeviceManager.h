@@ -3,6 +3,7 @@
 #include "devices/manager/CMidiConnections.h"
 #include "devices/manager/DeviceManagerHost.h"
 #include "devices/protocol/CardCodes.h"
+#include "devices/protocol/RegisterEvents.h"
 
 #include <memory>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     /** Counts ticks from 0 again: the next tick is the first, which rescans while no device is active. */
     void restartTickCount() noexcept { tickCount = 0; }
 
-    /** The change callback installed in every active device (registers 128 and 640). */
+    /** Refreshes the main component unless it is minimised: what every active device's answers
+        call while the meter (128) or analyser (640) blocks arrive. */
     static void onDeviceRegistersChanged (void* context, void* unused);
 
     /** Identifiers of the devices the driver link accepts. */
@@ -53,6 +55,18 @@ public:
     static constexpr int rescanTicks = 125;
 
 private:
+    /** Hears every active device's answers. */
+    struct AnswerListener : tavo::RegisterListener
+    {
+        explicit AnswerListener (DeviceManager& m)
+            : manager (m)
+        {
+        }
+        void answerStored (CSysExRegisters& device, uint16_t, int) override;
+        DeviceManager& manager;
+    };
+    AnswerListener answerListener { *this };
+
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
     /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */

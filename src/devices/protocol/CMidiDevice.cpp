@@ -36,8 +36,7 @@ bool CMidiDevice::Open (CMidiInterface* newLink, uint16_t index)
     if (GetModel() != tavo::modelTavo)
         return true;
 
-    image[REG_HOST_MODE] = tavo::hostModeDetached;
-    WriteRegister (REG_HOST_MODE, tavo::hostModeDetached);
+    SetHostMode (tavo::hostModeDetached);
     const bool answering = WaitForResponse (tavo::statusBlock.first, tavo::statusBlock.last);
 
     if (SupportsLongAddressing())
@@ -54,6 +53,13 @@ bool CMidiDevice::Open (CMidiInterface* newLink, uint16_t index)
         usb->Open (index);
     }
     return true;
+}
+
+bool CMidiDevice::RestoreDefaults()
+{
+    const bool sent = SendDeviceCommand (deviceCommandRestoreDefaults);
+    constexpr tavo::RegisterBlock defaults[] = { tavo::fullStatusBlock, tavo::mixerBlocks[0], tavo::mixerBlocks[1], tavo::mixerBlocks[2] };
+    return ReadBlocks (defaults) && sent;
 }
 
 bool CMidiDevice::Poll (bool)

@@ -38,6 +38,12 @@ public:
         return true;
     }
 
+    /** Device command 1: the converter takes its factory settings; then the status and mixer
+        blocks are read again (also when the command could not be sent). False when it could not
+        be sent or a block went unanswered. The listeners hear what changed as the device's answers. */
+    bool RestoreDefaults();
+    static constexpr int deviceCommandRestoreDefaults = 1;
+
     /** Asks a USB-card Tavo or Zenith(n) for its identity block every 3 seconds. */
     bool Poll (bool gotMessage) override;
 

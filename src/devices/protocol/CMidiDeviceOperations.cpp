@@ -27,8 +27,7 @@ bool CMidiDevice::SetClockSource (int index)
         if (code == noClockCode)
             return false;
     }
-    image[REG_CLOCK] = withClockCode (image[REG_CLOCK], code);
-    return WriteRegister (REG_CLOCK, image[REG_CLOCK]);
+    return SetRegister (REG_CLOCK, withClockCode (image[REG_CLOCK], code));
 }
 
 int CMidiDevice::GetSampleRate()
@@ -49,17 +48,17 @@ bool CMidiDevice::SetSampleRate (int index)
 
     if (HasUsbCard())
     {
-        // The USB driver owns the rate: only the image follows, no register is written.
-        if (usb == nullptr || ! usb->HasOpenDevice() || hz == 0 || usb->SetSampleRate (hz) != TusbAudio::statusOk)
+        // The USB driver owns the rate: only the image follows, no register is written. A dry
+        // run leaves the driver alone.
+        if (usb == nullptr || ! usb->HasOpenDevice() || hz == 0 || (! IsDryRun() && usb->SetSampleRate (hz) != TusbAudio::statusOk))
             return false;
-        image[REG_CLOCK] = withRateIndex (image[REG_CLOCK], index);
+        StoreRegister (REG_CLOCK, withRateIndex (image[REG_CLOCK], index));
         return true;
     }
 
     if (clockFixedByCard (image[REG_XBAY_STATUS]) || hz == 0)
         return false;
-    image[REG_CLOCK] = withRateIndex (image[REG_CLOCK], index);
-    return WriteRegister (REG_CLOCK, image[REG_CLOCK]);
+    return SetRegister (REG_CLOCK, withRateIndex (image[REG_CLOCK], index));
 }
 
 int CMidiDevice::GetLineTrim (int which) const

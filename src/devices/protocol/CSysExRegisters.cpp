@@ -4,6 +4,8 @@
 #include "devices/protocol/DeviceCommandCheck.h"
 #include "platform/MillisecondClock.h"
 
+#include <algorithm>
+
 using namespace tavo::sysex;
 
 CSysExRegisters::CSysExRegisters()
@@ -30,6 +32,9 @@ bool CSysExRegisters::SendShortMessage (int command, int address, int value, int
 
 bool CSysExRegisters::WriteRegister (int address, uint8_t value)
 {
+    if (dryRun)
+        return true;
+
     if (address > 255 && longAddressing)
     {
         if (! IsLinkOpen())
@@ -47,8 +52,20 @@ bool CSysExRegisters::SetRegister (int address, uint8_t value)
     if (address < 0 || address >= imageSize)
         return false;
 
+    const auto before = image[address];
     image[address] = value;
-    return WriteRegister (address, value);
+    const bool sent = WriteRegister (address, value);
+    NoteChange (address, before, dryRun ? tavo::ChangeOrigin::dryRun : tavo::ChangeOrigin::write);
+    return sent;
+}
+
+void CSysExRegisters::StoreRegister (int address, uint8_t value)
+{
+    if (address < 0 || address >= imageSize)
+        return;
+    const auto before = image[address];
+    image[address] = value;
+    NoteChange (address, before, dryRun ? tavo::ChangeOrigin::dryRun : tavo::ChangeOrigin::write);
 }
 
 uint8_t CSysExRegisters::GetRegister (int address) const
@@ -135,11 +152,91 @@ bool CSysExRegisters::SendDeviceCommand (int command)
                              0);
 }
 
-void CSysExRegisters::SetChangeCallback (uint16_t watchedA, uint16_t watchedB, ChangeCallback callback, void* value1, void* value2)
+void CSysExRegisters::SetWatchedRegisters (uint16_t watchedA, uint16_t watchedB) noexcept
 {
     watchedAddressA = watchedA;
     watchedAddressB = watchedB;
-    changeCallback = callback;
-    changeValue1 = value1;
-    changeValue2 = value2;
+}
+
+void CSysExRegisters::SetChangeCallback (uint16_t watchedA, uint16_t watchedB, ChangeCallback callback, void* value1, void* value2)
+{
+    SetWatchedRegisters (watchedA, watchedB);
+    watchedCallback.callback = callback;
+    watchedCallback.value1 = value1;
+    watchedCallback.value2 = value2;
+    if (callback != nullptr)
+        listeners.add (&watchedCallback);
+    else
+        listeners.remove (&watchedCallback);
+}
+
+void CSysExRegisters::WatchedCallback::answerStored (CSysExRegisters& registers, uint16_t, int)
+{
+    if (registers.HasChanged() && callback != nullptr)
+        callback (value1, value2);
+}
+
+//==============================================================================
+void CSysExRegisters::AnnounceChange (const tavo::RegisterChange& change)
+{
+    if (transactionDepth > 0 && change.origin != tavo::ChangeOrigin::deviceAnswer)
+    {
+        auto& changes = transaction.changes;
+        auto known = std::find_if (changes.begin(), changes.end(), [&] (const tavo::RegisterChange& c)
+                                   { return c.address == change.address; });
+        if (known == changes.end())
+            changes.push_back (change);
+        else
+            known->after = change.after;
+    }
+    listeners.call ([&] (tavo::RegisterListener& l)
+                    { l.registerChanged (*this, change); });
+}
+
+CSysExRegisters::Transaction::Transaction (CSysExRegisters& registers, const juce::String& name)
+    : owner (registers)
+{
+    if (owner.transactionDepth++ == 0)
+    {
+        owner.transaction.name = name;
+        owner.transaction.changes.clear();
+    }
+}
+
+CSysExRegisters::Transaction::~Transaction()
+{
+    if (--owner.transactionDepth > 0)
+        return;
+    // A register written back to where it started is no change.
+    auto& changes = owner.transaction.changes;
+    changes.erase (std::remove_if (changes.begin(), changes.end(), [] (const tavo::RegisterChange& c)
+                                   { return c.before == c.after; }),
+                   changes.end());
+    if (changes.empty())
+        return;
+    const auto ended = std::move (owner.transaction);
+    owner.transaction = {};
+    owner.listeners.call ([&] (tavo::RegisterListener& l)
+                          { l.transactionEnded (owner, ended); });
+}
+
+CSysExRegisters::DryRun::DryRun (CSysExRegisters& registers)
+    : owner (registers)
+    , saved (new uint8_t[(size_t) imageSize])
+{
+    jassert (! owner.dryRun); // dry runs do not nest
+    std::copy (owner.image, owner.image + imageSize, saved.get());
+    owner.dryRun = true;
+}
+
+CSysExRegisters::DryRun::~DryRun()
+{
+    for (int a = 0; a < imageSize; ++a)
+        if (owner.image[a] != saved[(size_t) a])
+        {
+            const auto before = owner.image[a];
+            owner.image[a] = saved[(size_t) a];
+            owner.NoteChange (a, before, tavo::ChangeOrigin::dryRun);
+        }
+    owner.dryRun = false;
 }

@@ -2,14 +2,17 @@
 
 #include "devices/protocol/CMidiInterface.h"
 #include "devices/protocol/CRingBuffer.h"
+#include "devices/protocol/RegisterEvents.h"
 #include "devices/protocol/SysExFormat.h"
 
 #include <cstdint>
+#include <memory>
 
 /** The host side of the register protocol. Keeps an image of the device's 8192 one-byte
     registers, builds read, write and command messages and sends them through the link, pulls the
-    link's received bytes, cuts them into SysEx messages and decodes read answers into the image,
-    raising the change callback when a watched register is stored.
+    link's received bytes, cuts them into SysEx messages and decodes read answers into the image.
+    Every change of the image, written here or answered by the device, goes to the listeners
+    (tavo::RegisterListener); writes inside a Transaction scope are collected as one gesture.
 
     Everything runs on the message thread. Receiving allocates nothing: the queue, the scratch
     buffer and the image live inside the object. The device object derives from this class and
@@ -67,8 +70,48 @@ public:
     /** Decodes one received message; answers are stored in the image. */
     bool ParseMessage (const uint8_t* bytes, int length);
 
-    /** Installs the change callback and the two registers it watches. */
+    /** Sets the two registers HasChanged watches. */
+    void SetWatchedRegisters (uint16_t watchedA, uint16_t watchedB) noexcept;
+
+    /** Watches two registers and calls callback (value1, value2) after each whole answer stored
+        while HasChanged is true: one listener over the list, for tools and tests that want only
+        that. Installing again replaces the callback; a null callback removes it. */
     void SetChangeCallback (uint16_t watchedA, uint16_t watchedB, ChangeCallback callback, void* value1, void* value2);
+
+    //==============================================================================
+    void AddListener (tavo::RegisterListener* listener) { listeners.add (listener); }
+    void RemoveListener (tavo::RegisterListener* listener) { listeners.remove (listener); }
+
+    /** One gesture: every register this program changes while the outermost scope lives is
+        collected, and the listeners hear the list when it ends (not when nothing changed). Nested
+        scopes join the outer one and its name. */
+    class Transaction
+    {
+    public:
+        Transaction (CSysExRegisters& registers, const juce::String& name);
+        ~Transaction();
+
+    private:
+        CSysExRegisters& owner;
+        JUCE_DECLARE_NON_COPYABLE (Transaction)
+    };
+
+    /** A dry run: while the scope lives, writes change the image and reach the listeners (origin
+        dryRun) but nothing is sent; when it ends, the image is put back as it was, the listeners
+        hearing each byte put back. */
+    class DryRun
+    {
+    public:
+        explicit DryRun (CSysExRegisters& registers);
+        ~DryRun();
+
+    private:
+        CSysExRegisters& owner;
+        std::unique_ptr<uint8_t[]> saved;
+        JUCE_DECLARE_NON_COPYABLE (DryRun)
+    };
+
+    bool IsDryRun() const noexcept { return dryRun; }
 
     //==============================================================================
     CMidiInterface* GetLink() const noexcept { return link; }
@@ -96,6 +139,10 @@ protected:
     void SetLastReceiveTime (juce::uint32 ms) noexcept { lastReceiveTime = ms; }
     uint8_t* GetWritableImage() noexcept { return image; }
 
+    /** Stores a byte in the image without sending it and tells the listeners: for a value the
+        device takes another way (a USB card's sample rate goes through its driver). */
+    void StoreRegister (int address, uint8_t value);
+
     CMidiInterface* link = nullptr; // not owned; null while detached
     uint16_t connectionIndex = 0;
     bool longAddressing = false;
@@ -112,15 +159,38 @@ protected:
     juce::uint32 lastRequestTime = 0;
     bool busy = false;
     uint16_t watchedAddressA = 0, watchedAddressB = 0;
-    ChangeCallback changeCallback = nullptr;
-    void* changeValue1 = nullptr;
-    void* changeValue2 = nullptr;
 
 private:
+    /** The listener SetChangeCallback installs. */
+    struct WatchedCallback : tavo::RegisterListener
+    {
+        void answerStored (CSysExRegisters& registers, uint16_t, int) override;
+        ChangeCallback callback = nullptr;
+        void* value1 = nullptr;
+        void* value2 = nullptr;
+    };
+
+    /** A byte of the image went from before to its current value: the listeners and the open
+        transaction hear it. Cheap when nobody listens and no transaction is open. */
+    void NoteChange (int address, uint8_t before, tavo::ChangeOrigin origin)
+    {
+        if (image[address] != before && (transactionDepth > 0 || ! listeners.isEmpty()))
+            AnnounceChange ({ (uint16_t) address, before, image[address], origin });
+    }
+    void AnnounceChange (const tavo::RegisterChange& change);
+    void AnnounceAnswer (uint16_t start, int stored, bool whole);
+
     bool IsLinkOpen();
     bool SendReadRequest (uint16_t first, uint16_t count);
     void ExtractMessages (bool& processedMessage);
     void StoreAnswer (uint16_t start, const uint8_t* data, int n);
+
+    juce::ListenerList<tavo::RegisterListener> listeners;
+    WatchedCallback watchedCallback;
+    int transactionDepth = 0;
+    tavo::RegisterTransaction transaction;
+    bool dryRun = false;
+    uint8_t previous[scratchSize] {}; // an answer's registers before it was stored
 
     JUCE_DECLARE_NON_COPYABLE (CSysExRegisters)
 };

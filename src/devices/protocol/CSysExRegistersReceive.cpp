@@ -187,6 +187,9 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
 {
     // Bytes beyond the register space are not stored, and such an answer raises no callback.
     const int stored = std::clamp (imageSize - (int) start, 0, n);
+    const bool listened = ! listeners.isEmpty();
+    if (listened && stored > 0)
+        std::copy (image + start, image + start + stored, previous);
     if (stored > 0)
         unpack (data, image + start, stored);
 
@@ -198,9 +201,15 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
     if (REG_HOST_MODE >= start && REG_HOST_MODE < end && image[REG_HOST_MODE] == tavo::hostModeFromDevice)
         image[REG_HOST_MODE] = 0;
 
-    if (stored < n)
-        return;
+    if (listened)
+        AnnounceAnswer (start, stored, stored == n);
+}
 
-    if (changed && changeCallback != nullptr)
-        changeCallback (changeValue1, changeValue2);
+void CSysExRegisters::AnnounceAnswer (uint16_t start, int stored, bool whole)
+{
+    for (int i = 0; i < stored; ++i)
+        NoteChange (start + i, previous[i], tavo::ChangeOrigin::deviceAnswer);
+    if (whole)
+        listeners.call ([&] (tavo::RegisterListener& l)
+                        { l.answerStored (*this, start, stored); });
 }

@@ -3,7 +3,6 @@
 #include "devices/protocol/NameMatching.h"
 #include "devices/protocol/RegisterMap.h"
 
-#include <cmath>
 
 namespace tavo
 {
@@ -18,6 +17,13 @@ namespace
         const auto stem = name.upToLastOccurrenceOf (" ", true, false);
         const auto numbers = name.fromLastOccurrenceOf (" ", false, false);
         return stem + (side == 0 ? numbers.upToFirstOccurrenceOf ("+", false, false) : numbers.fromFirstOccurrenceOf ("+", false, false));
+    }
+
+    /** SPDIF Opt and Coax show while the optical port runs S/PDIF, ADAT Out 1+2 .. 7+8 while it runs ADAT. */
+    bool shownInMode (const ChannelPair& pair, bool adatMode)
+    {
+        const juce::String name (pair.name);
+        return ! (adatMode ? name.startsWith ("SPDIF") : name.startsWith ("ADAT Out"));
     }
 
     template <size_t n>
@@ -74,12 +80,19 @@ juce::String outputChannelName (int channel, bool adatMode)
     {
         if (channel != pair.leftChannel && channel != pair.leftChannel + 1)
             continue;
-        const bool isAdat = juce::String (pair.name).startsWith ("ADAT Out");
-        const bool isSpdif = juce::String (pair.name).startsWith ("SPDIF");
-        if ((adatMode && isSpdif) || (! adatMode && isAdat))
+        if (! shownInMode (pair, adatMode))
             continue;
         return sideName (pair, channel - pair.leftChannel);
     }
+    return {};
+}
+
+juce::String outputPairName (int leftChannel, bool adatMode)
+{
+    for (const bool mode : { adatMode, ! adatMode })
+        for (const auto& pair : outputPairTable)
+            if (pair.leftChannel == leftChannel && shownInMode (pair, mode))
+                return pair.name;
     return {};
 }
 
@@ -89,15 +102,4 @@ std::vector<int> outputChannelsNamed (const juce::String& text) { return channel
 juce::String closestSourceName (const juce::String& text) { return closest (sourcePairTable, text); }
 juce::String closestOutputName (const juce::String& text) { return closest (outputPairTable, text); }
 
-PanGains panGains (int levelTenths, int pan)
-{
-    const int c = levelTenths > 120 ? 120 : (levelTenths < -599 ? -960 : levelTenths);
-    const int e = 216 - (120 - c) / 5; // steps above off
-    const int b = juce::jlimit (-128, 128, pan);
-    if (b < 0)
-        return { c, 5 * (int) std::floor ((b + 128) * e / 128.0) - 960 };
-    if (b > 0)
-        return { 5 * (int) std::floor ((128 - b) * e / 128.0) - 960, c };
-    return { c, c };
-}
 } // namespace tavo

@@ -42,6 +42,10 @@ juce::String sourceChannelName (int channel);
     for a channel the routing page does not show (12..15 without ADAT). */
 juce::String outputChannelName (int channel, bool adatMode);
 
+/** The name of the output pair whose left channel this is, as shown in this optical mode
+    ("SPDIF Opt" or "ADAT Out 1+2" for 8), else as the other mode shows it; empty for none. */
+juce::String outputPairName (int leftChannel, bool adatMode);
+
 /** Channels named by a pair name ("Play 03+04": two channels), a channel name ("Play 03",
     "Line In L": one), or a channel number. Case and spaces do not matter. Empty when nothing
     matches or a number is out of range. */
@@ -52,13 +56,4 @@ std::vector<int> outputChannelsNamed (const juce::String& text);
 juce::String closestSourceName (const juce::String& text);
 juce::String closestOutputName (const juce::String& text);
 
-/** The monitor mixer's pan law: the two crosspoint gains (tenths of a dB) of one source strip for
-    the left and right output of a pair, from its level and a pan position -128 (left) .. +128
-    (right). The quieter side falls from the level to off in 0.5 dB steps, linearly with the pan.
-    Levels below -59.9 dB are off and above +12 dB are held at +12 dB. */
-struct PanGains
-{
-    int left, right;
-};
-PanGains panGains (int levelTenths, int pan);
 } // namespace tavo

@@ -27,6 +27,19 @@ constexpr uint8_t toggledGroupAB (uint8_t groups)
                                   : static_cast<uint8_t> (groups | groupAEnabledBit | groupsABEnabledBit);
 }
 
+/** The converter filters by index, as the hardware menu names them. */
+constexpr int numFilters = 8;
+constexpr const char* filterNames[numFilters] = {
+    "Minimum Phase",
+    "Linear Phase - Apodizing",
+    "Linear Phase - Fast Rolloff",
+    "Linear Phase - Fast Rolloff - Low Ripple",
+    "Linear Phase - Slow Rolloff",
+    "Minimum Phase - Fast Rolloff",
+    "Minimum Phase - Slow Rolloff",
+    "Minimum Phase - Slow Rolloff - Low Dispersion"
+};
+
 constexpr int adcFilter (uint8_t filters) { return filters & 7; }
 constexpr int dacFilter (uint8_t filters) { return (filters >> 3) & 7; }
 

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/values/PanLaw.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/routing/RoutingStrip.h"
 
@@ -264,40 +265,21 @@ void MonitorSourceInputs::refreshMix (const CMidiDevice& device, int s)
     strip.mute.setToggleState (device.GetMixMute (o + (s & 1), k), juce::dontSendNotification);
 
     const int left = device.GetMixGain (o, k), right = device.GetMixGain (o + 1, k);
-    int shown = left;
-    if (left == -960 && right == -960)
+    const auto shown = tavo::faderPan (left, right);
+    if (shown.off)
     {
         strip.fader.setValueIfChanged (-96.0, juce::dontSendNotification);
         strip.readout.setButtonText ("off");
         return;
     }
 
-    juce::String tip;
-    int panValue = 0;
-    if (left == right)
-        tip = "Center";
-    else
-    {
-        // Steps of half a dB above off on each side.
-        const int stepsLeft = (left + 960) / 5, stepsRight = (right + 960) / 5;
-        if (stepsLeft < stepsRight)
-        {
-            panValue = (stepsRight - stepsLeft) * 128 / stepsRight;
-            tip = juce::String (panValue) + "R";
-            shown = right;
-        }
-        else
-        {
-            panValue = (stepsRight - stepsLeft) * 128 / stepsLeft;
-            tip = juce::String (panValue) + "L";
-        }
-    }
-
+    const int panValue = shown.pan;
+    const juce::String tip = left == right ? juce::String ("Center") : juce::String (panValue) + (right > left ? "R" : "L");
     strip.pan.setValueIfChanged (panValue);
     if (strip.pan.getTooltip() != tip)
         strip.pan.setTooltip (tip);
-    strip.fader.setValueIfChanged (shown / 10.0, juce::dontSendNotification);
-    strip.readout.setButtonText (levelText (shown));
+    strip.fader.setValueIfChanged (shown.level / 10.0, juce::dontSendNotification);
+    strip.readout.setButtonText (levelText (shown.level));
 }
 
 void MonitorSourceInputs::paint (juce::Graphics& g)

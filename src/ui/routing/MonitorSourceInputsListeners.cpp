@@ -4,6 +4,8 @@
 #include "ui/routing/MonitorSourceInputs.h"
 
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/LevelCodes.h"
+#include "devices/values/PanLaw.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/routing/RoutingStrip.h"
 
@@ -14,28 +16,19 @@ void MonitorSourceInputs::applyStripGain (int s)
 {
     auto& strip = strips[(size_t) s];
 
-    // The fader's bottom (-60 dB) means off.
-    const int a = (int) (strip.fader.getValue() * 10.0);
-    const int level = a > 120 ? 120 : (a < -599 ? -960 : a);
-    const int code = (120 - level) / 5;
-    const int steps = 216 - code; // half-dB steps above off
-
-    // The quieter side falls from the level to off, linearly in dB with the knob.
+    // The fader's bottom (-60 dB) means off; the pan law gives the two gains.
+    const int level = tavo::faderLevel ((int) (strip.fader.getValue() * 10.0));
     const int balance = (int) strip.pan.getValue();
-    int left = level, right = level;
-    if (balance < 0)
-        right = 5 * ((balance + 128) * steps / 128) - 960;
-    else if (balance > 0)
-        left = 5 * ((128 - balance) * steps / 128) - 960;
+    const auto gains = tavo::panGains (level, balance);
 
     strip.pan.setValueIfChanged (balance);
-    strip.fader.setValueIfChanged (code < 144 ? level / 10.0 : -60.0, juce::dontSendNotification);
+    strip.fader.setValueIfChanged (level > tavo::levelOffTenths ? level / 10.0 : -60.0, juce::dontSendNotification);
     strip.readout.setButtonText (levelText (level));
 
     if (auto* device = owner.getDevice())
     {
-        device->SetMixGain (selectedOutput, in::source[(size_t) s], left);
-        device->SetMixGain (selectedOutput + 1, in::source[(size_t) s], right);
+        device->SetMixGain (selectedOutput, in::source[(size_t) s], gains.left);
+        device->SetMixGain (selectedOutput + 1, in::source[(size_t) s], gains.right);
     }
 }
 
