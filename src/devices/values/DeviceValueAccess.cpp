@@ -35,6 +35,9 @@ namespace
         return channel < numMixOutputs || d.SupportsOutputGroups();
     }
 
+    /** A source channel the routing page has a strip for (2..5 have none). */
+    bool sourceShown (int channel) { return sourceChannelName (channel).isNotEmpty(); }
+
     /** The mixer section: a Tavo whose mixer registers (up to 2047) can be reached. */
     bool hasMixer (const CMidiDevice& d) { return d.IsTavo() && d.SupportsLongAddressing(); }
 
@@ -161,9 +164,9 @@ bool exists (ValueRef ref, const CMidiDevice& d)
         case Family::analyserSource:
             return d.IsTavo() && d.SupportsExtendedMode();
         case Family::mix:
-            return hasMixer (d) && outputShown (d, mixLeftOf (ref));
+            return hasMixer (d) && sourceShown (sourceOf (ref)) && outputShown (d, mixLeftOf (ref));
         case Family::mixMute:
-            return hasMixer (d) && outputShown (d, outputOf (ref));
+            return hasMixer (d) && sourceShown (sourceOf (ref)) && outputShown (d, outputOf (ref));
         case Family::outputVolume:
         case Family::outputMute:
         case Family::outputDim:

@@ -103,9 +103,9 @@ TEST (DeviceValues, EveryValueOfADeviceIsFoundByItsNameAndItsTextReadsBackAsTheS
             EXPECT_EQ (parse (ref, text (ref, value)), std::optional (value)) << text (ref, value);
         }
         EXPECT_EQ (tags.size(), all.size());
-        // Every source into every output pair with a mix of its own that the optical mode shows:
-        // ADAT mode shows all 16, S/PDIF mode hides ADAT Out 5+6 and 7+8.
-        EXPECT_EQ (std::count_if (all.begin(), all.end(), [] (ValueRef r) { return r.family == Family::mix; }), (adat ? 16 : 14) * 32);
+        // Every source strip (28) into every output pair with a mix of its own that the optical
+        // mode shows: ADAT mode shows all 16, S/PDIF mode hides ADAT Out 5+6 and 7+8.
+        EXPECT_EQ (std::count_if (all.begin(), all.end(), [] (ValueRef r) { return r.family == Family::mix; }), (adat ? 16 : 14) * 28);
     }
 }
 

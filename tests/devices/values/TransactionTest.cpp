@@ -1,4 +1,5 @@
 #include "devices/protocol/ChannelNames.h"
+#include "devices/protocol/LevelCodes.h"
 #include "devices/values/DeviceValues.h"
 
 #include "OpenedDevice.h"
