@@ -170,24 +170,3 @@ TEST (ChannelNames, NamesAreTheRoutingPagesAndLeadToItsChannels)
     EXPECT_EQ (closestOutputName ("Monitor Outt"), "Monitor Out");
     EXPECT_EQ (closestSourceName ("Play 3+4"), "Play 03+04");
 }
-
-TEST (ChannelNames, PanMovesTheQuieterSideTowardOff)
-{
-    const struct
-    {
-        int level, pan, left, right;
-    } cases[] = {
-        { 0, 0, 0, 0 },
-        { 0, -128, 0, -960 }, // hard left: the right side is off
-        { 0, 128, -960, 0 },
-        { 0, -64, 0, -480 },     // half way: half the steps above off
-        { -600, 0, -960, -960 }, // the fader's bottom is off
-        { 150, 0, 120, 120 },    // held at +12 dB
-    };
-    for (const auto& c : cases)
-    {
-        const auto g = panGains (c.level, c.pan);
-        EXPECT_EQ (g.left, c.left) << c.level << " " << c.pan;
-        EXPECT_EQ (g.right, c.right) << c.level << " " << c.pan;
-    }
-}

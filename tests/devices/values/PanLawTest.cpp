@@ -9,7 +9,7 @@ namespace
 int stored (int tenths) { return tavo::mixGainTenths (tavo::mixGainCode (tenths)); }
 } // namespace
 
-TEST (PanLaw, KnownPositionsGiveTheirGains)
+TEST (PanLaw, PanMovesTheQuieterSideTowardOff)
 {
     struct Case
     {
@@ -19,6 +19,9 @@ TEST (PanLaw, KnownPositionsGiveTheirGains)
         { 0, 0, 0, 0 },           { -60, -64, -60, -510 },    { -60, 64, -510, -60 },   { 120, -128, 120, -960 },
         { 150, 0, 120, 120 },     { -599, 0, -599, -599 },    { -600, 0, -960, -960 },  { -30, 100, -760, -30 },
         { 0, 200, -960, 0 },      { -3, -1, -3, -10 },
+        { 0, -128, 0, -960 }, // hard left: the right side is off
+        { 0, 128, -960, 0 },
+        { 0, -64, 0, -480 },  // half way: half the steps above off
     };
     for (const auto& c : cases)
     {
