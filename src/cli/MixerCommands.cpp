@@ -7,6 +7,7 @@
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/RegisterNames.h"
+#include "files/StrictNumbers.h"
 
 #include <set>
 
@@ -20,11 +21,11 @@ namespace
         auto t = text.trim().toLowerCase();
         if (t.endsWith ("hz"))
             t = t.dropLastCharacters (2);
-        double hz = 0;
-        if (t.endsWith ("k") && t.dropLastCharacters (1).containsOnly ("0123456789."))
-            hz = t.dropLastCharacters (1).getDoubleValue() * 1000.0;
-        else if (t.isNotEmpty() && t.containsOnly ("0123456789"))
-            hz = t.getDoubleValue();
+        const bool kilo = t.endsWith ("k");
+        const auto number = parseDecimal (kilo ? t.dropLastCharacters (1) : t);
+        if (! number)
+            return -1;
+        const double hz = *number * (kilo ? 1000.0 : 1.0);
         for (int i = 0; i < numSampleRates; ++i)
             if (std::abs (hz - sampleRates[i]) < 1.0)
                 return i;
@@ -132,6 +133,8 @@ int runClock (CommandContext& c)
     bool registerWritten = false;
     if (source >= 0)
     {
+        if (! d.OffersClockSource (source))
+            return c.fail (exitRefused, "the converter has no card in its expansion bay that can be its clock");
         if (! d.SetClockSource (source))
             return c.fail (exitRefused, "the converter's clock source cannot be changed (a card in its expansion bay sets it)");
         registerWritten = true;
@@ -241,7 +244,7 @@ int runMute (CommandContext& c)
         o->setProperty ("channel", ch);
         o->setProperty ("muted", muted);
         list.add (juce::var (o));
-        text << outputName (c, ch) << ": " << (muted ? "muted" : "on") << "\n";
+        text << outputName (c, ch) << ": " << (muted ? "muted" : "unmuted") << "\n";
     }
     c.print (juce::var (list), text);
     return exitDone;
@@ -278,10 +281,9 @@ int runMix (CommandContext& c)
         std::optional<int> pan;
         if (args.size() == 4)
         {
-            const auto t = args[3].trim();
-            if (t.isEmpty() || ! t.substring (t.startsWithChar ('-') || t.startsWithChar ('+') ? 1 : 0).containsOnly ("0123456789") || t.length() > 4 || std::abs (t.getIntValue()) > 128)
+            pan = parseInteger (args[3]);
+            if (! pan || std::abs (*pan) > 128)
                 return c.fail (exitUsage, "PAN runs from -128 (left) to 128 (right), not \"" + args[3] + "\"");
-            pan = t.getIntValue();
         }
 
         std::vector<int> written;
