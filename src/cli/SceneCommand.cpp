@@ -15,8 +15,6 @@ namespace tavo::cli
 {
 namespace
 {
-    constexpr juce::int64 sceneFileLimit = 4 * 1024 * 1024;
-
     /** The registers a scene holds, read fresh before saving or loading. */
     struct Block
     {
@@ -124,7 +122,7 @@ namespace
     int load (CommandContext& c, const juce::File& file)
     {
         juce::String error;
-        const auto root = readXmlFile (file, sceneFileLimit, error);
+        const auto root = readXmlFile (file, scenes::maxSceneFileBytes, error);
         if (root == nullptr)
             return c.fail (exitUsage, "cannot read the scene " + file.getFullPathName() + ": " + error);
 
@@ -186,6 +184,8 @@ int runScene (CommandContext& c)
         return c.fail (exitUsage, "--dry-run is for scene load");
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    if (args[0] == "save" && ! file.getParentDirectory().isDirectory())
+        return c.fail (exitUsage, "cannot write " + file.getFullPathName() + ": there is no folder " + file.getParentDirectory().getFullPathName());
     return args[0] == "save" ? save (c, file) : load (c, file);
 }
 } // namespace tavo::cli
