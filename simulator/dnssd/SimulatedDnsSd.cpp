@@ -45,6 +45,7 @@ struct Service
 std::vector<Service> services;
 int interfaces = 1;
 bool queryUnsupported = false;
+bool noDaemon = false;
 int liveRefs = 0;
 
 /** Reads "Name=address,Name=address" into the list: each a unit of the maker whose host is
@@ -146,7 +147,12 @@ FAKE_EXPORT void fake_dnssd_reset()
     services.clear();
     interfaces = 1;
     queryUnsupported = false;
+    noDaemon = false;
 }
+
+/** Makes browsing fail as Avahi's compatibility layer does when its daemon does not run
+    (kDNSServiceErr_Unknown), with the warning it prints unless AVAHI_COMPAT_NOWARN is set. */
+FAKE_EXPORT void fake_dnssd_set_no_daemon (int on) { noDaemon = on != 0; }
 
 /** manufacturer nullptr: no manufacturer key; address nullptr: the host name never resolves. */
 FAKE_EXPORT void fake_dnssd_add_service (const char* name, const char* manufacturer, const char* host, const char* address)
@@ -177,6 +183,12 @@ FAKE_EXPORT ErrorType DNSServiceBrowse (ServiceRef* sdRef, Flags, uint32_t, cons
 {
     if (sdRef == nullptr || callback == nullptr || regtype == nullptr)
         return errBadParam;
+    if (noDaemon)
+    {
+        if (std::getenv ("AVAHI_COMPAT_NOWARN") == nullptr)
+            std::fprintf (stderr, "*** WARNING *** The program uses the Apple Bonjour compatibility layer of Avahi.\n");
+        return errUnknown;
+    }
     auto ref = newRef();
     if (ref == nullptr)
         return errUnknown;

@@ -2,6 +2,7 @@
 
 #include "cli/HelpText.h"
 #include "devices/manager/CMidiConnections.h"
+#include "files/StrictNumbers.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace
 {
     bool looksLikeValue (const juce::String& word)
     {
-        return word.length() > 1 && word[0] == '-' && (juce::CharacterFunctions::isDigit (word[1]) || word[1] == '.');
+        return word.length() > 1 && word[0] == '-' && (juce::CharacterFunctions::isDigit (word[1]) || word[1] == '.' || word.equalsIgnoreCase ("-inf"));
     }
 
     bool takesValue (const juce::String& option)
@@ -21,10 +22,8 @@ namespace
 
     std::optional<double> seconds (const juce::String& text)
     {
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.'))
-            return {};
-        const double s = text.getDoubleValue();
-        if (s <= 0.0 || s > 86400.0)
+        const auto s = parseDecimal (text);
+        if (! s || *s <= 0.0 || *s > 86400.0)
             return {};
         return s;
     }

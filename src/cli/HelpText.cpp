@@ -16,14 +16,14 @@ namespace
         "\"Play 03+04\"); a single side is \"Line In L\" or \"Play 03\", and a number is a device "
         "channel.\n\n"
         "Every command ends by telling the converter goodbye as the application does at exit, "
-        "also on Ctrl-C or SIGTERM, which leaves it out of its reporting mode.";
+        "also on Ctrl-C, SIGTERM or SIGHUP (a closed terminal), which leaves it out of its reporting mode.";
 
     const char* const exitCodes =
         "0  done\n"
         "1  no such device, or it stopped answering\n"
         "2  usage error, or a file that cannot be read or written\n"
         "3  the device refused a write or did not confirm it\n"
-        "130, 143  ended by Ctrl-C or SIGTERM (meters --watch ends with 0)";
+        "129, 130, 143  ended by SIGHUP, Ctrl-C or SIGTERM (meters --watch ends with 0)";
 
     const char* const files =
         "$XDG_CONFIG_HOME/Vark/TavoRemote.xml (~/.config/Vark/TavoRemote.xml): the application's "
@@ -141,7 +141,7 @@ const std::vector<CommandHelp>& commandHelp()
                                                                "values from there.",
           { "--raw" } },
         { "set", "set NAME|ADDRESS VALUE", "write a register and confirm it", "Writes one register, reads it back and exits 3 when the converter did not take the value. "
-                                                                              "Levels take dB (\"-6\", \"-6.5dB\", \"off\"), other registers a byte (12, 0x0C, 0b1100); "
+                                                                              "Levels take dB (\"-6\", \"-6.5dB\", \"off\" or \"-inf\"), other registers a byte (12, 0x0C, 0b1100); "
                                                                               "with --raw every register takes a byte. The converter's own registers (identity, status, "
                                                                               "meters) are refused with exit 3.",
           { "--raw" } },
@@ -150,11 +150,11 @@ const std::vector<CommandHelp>& commandHelp()
                                                                             "or 192000 (or 44.1k ... 192k). Exits 3 when the converter refuses (a card in the expansion "
                                                                             "bay that fixes the clock).",
           {} },
-        { "volume", "volume OUTPUT [DB]", "show or set an output volume", "Sets the volume of an output pair or channel: -96..0 dB, or off. Monitor Out and Phones set "
+        { "volume", "volume OUTPUT [DB]", "show or set an output volume", "Sets the volume of an output pair or channel: -96..0 dB, or off (or -inf). Monitor Out and Phones set "
                                                                           "their analog level, as the routing page does at first; --digital sets their digital volume.",
           { "--digital" } },
         { "mute", "mute OUTPUT [on|off]", "show or set an output mute", "Mutes or unmutes an output pair or channel.", {} },
-        { "mix", "mix OUTPUT SOURCE [DB [PAN]]", "show or set the monitor mix", "Sets how loud SOURCE is in OUTPUT: -96..+12 dB, or off (below -59.9 dB is off, as on the "
+        { "mix", "mix OUTPUT SOURCE [DB [PAN]]", "show or set the monitor mix", "Sets how loud SOURCE is in OUTPUT: -96..+12 dB, or off or -inf (below -59.9 dB is off, as on the "
                                                                                 "routing page's faders). PAN runs from -128 (left) to 128 (right). For a source pair PAN is "
                                                                                 "the left source's position and the right one mirrors it, as a linked pair on the routing "
                                                                                 "page; without PAN a pair goes left to left and right to right, and a single source to the "

@@ -1,6 +1,7 @@
 // tavoctl: the converter from the command line. No window and no display: the command logic is
 // the tavo_cli library; this file only wires it to the system's links, signals and streams.
 #include "app/links/SystemLinkFactory.h"
+#include "devices/links/tcpip/CMidiTCPIP.h"
 #include "log/ProgramLog.h"
 #include "cli/Commands.h"
 
@@ -13,8 +14,8 @@ namespace
 {
 volatile std::sig_atomic_t stopSignal = 0;
 
-/** The first Ctrl-C or SIGTERM asks the command to end cleanly (the device is told goodbye);
-    a second one ends the program at once. */
+/** The first Ctrl-C, SIGTERM or SIGHUP (a closed terminal) asks the command to end cleanly (the
+    device is told goodbye); a second one ends the program at once. */
 void onStopSignal (int signal)
 {
     if (stopSignal != 0)
@@ -36,6 +37,7 @@ int main (int argc, char* argv[])
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
     // A closed pipe (tavoctl meters --watch | head) ends the command through the stream's state,
     // not by killing the program before it says goodbye.
     std::signal (SIGPIPE, SIG_IGN);
@@ -56,6 +58,8 @@ int main (int argc, char* argv[])
         []
         { return (int) stopSignal; },
         getApplicationDataFolder().getChildFile ("TavoRemote.xml"),
+        []
+        { return CMidiTCPIP::isListenPortHeld() ? CMidiTCPIP::listenPort : 0; },
     };
     return tavo::cli::runTavoctl (arguments, environment);
 }

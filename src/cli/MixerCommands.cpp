@@ -9,6 +9,7 @@
 #include "devices/protocol/RegisterNames.h"
 #include "devices/values/DeviceValues.h"
 #include "devices/values/PanLaw.h"
+#include "files/StrictNumbers.h"
 
 #include <set>
 
@@ -129,6 +130,8 @@ int runClock (CommandContext& c)
     bool registerWritten = false;
     if (source >= 0)
     {
+        if (! d.OffersClockSource (source))
+            return c.fail (exitRefused, "the converter has no card in its expansion bay that can be its clock");
         if (! values::write (clockSourceValue, d, { source }))
             return c.fail (exitRefused, "the converter's clock source cannot be changed (a card in its expansion bay sets it)");
         registerWritten = true;
@@ -235,7 +238,7 @@ int runMute (CommandContext& c)
         o->setProperty ("channel", ch);
         o->setProperty ("muted", muted);
         list.add (juce::var (o));
-        text << outputName (c, ch) << ": " << (muted ? "muted" : "on") << "\n";
+        text << outputName (c, ch) << ": " << (muted ? "muted" : "unmuted") << "\n";
     }
     c.print (juce::var (list), text);
     return exitDone;
@@ -284,10 +287,9 @@ int runMix (CommandContext& c)
         std::optional<int> pan;
         if (args.size() == 4)
         {
-            const auto t = args[3].trim();
-            if (t.isEmpty() || ! t.substring (t.startsWithChar ('-') || t.startsWithChar ('+') ? 1 : 0).containsOnly ("0123456789") || t.length() > 4 || std::abs (t.getIntValue()) > 128)
+            pan = parseInteger (args[3]);
+            if (! pan || std::abs (*pan) > 128)
                 return c.fail (exitUsage, "PAN runs from -128 (left) to 128 (right), not \"" + args[3] + "\"");
-            pan = t.getIntValue();
         }
 
         std::vector<ValueRef> written;

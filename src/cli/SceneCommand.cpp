@@ -14,8 +14,6 @@ namespace tavo::cli
 {
 namespace
 {
-    constexpr juce::int64 sceneFileLimit = 4 * 1024 * 1024;
-
     /** What a scene holds, read fresh before saving or loading: the identity and status blocks
         in one read, the mixer's mute and output blocks in one, and the crosspoint volumes. */
     constexpr RegisterBlock sceneBlocks[] = { { identityBlock.first, statusBlock.last }, { mixerBlocks[0].first, mixerBlocks[1].last }, mixerBlocks[2] };
@@ -120,7 +118,7 @@ namespace
     int load (CommandContext& c, const juce::File& file)
     {
         juce::String error;
-        const auto root = readXmlFile (file, sceneFileLimit, error);
+        const auto root = readXmlFile (file, scenes::maxSceneFileBytes, error);
         if (root == nullptr)
             return c.fail (exitUsage, "cannot read the scene " + file.getFullPathName() + ": " + error);
 
@@ -187,6 +185,8 @@ int runScene (CommandContext& c)
         return c.fail (exitUsage, "--dry-run is for scene load");
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+    if (args[0] == "save" && ! file.getParentDirectory().isDirectory())
+        return c.fail (exitUsage, "cannot write " + file.getFullPathName() + ": there is no folder " + file.getParentDirectory().getFullPathName());
     return args[0] == "save" ? save (c, file) : load (c, file);
 }
 } // namespace tavo::cli

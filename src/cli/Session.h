@@ -24,6 +24,9 @@ struct Environment
     std::function<int()> stopSignal;
     /** The application's settings file, read for the links and the TCP/IP address. */
     juce::File settingsFile;
+    /** The TCP/IP redirector's port when another program holds it, else 0; unset where nobody
+        can tell. */
+    std::function<int()> heldRedirectorPort = {};
 };
 
 /** The devices of one run of tavoctl: the device manager of the application with this program

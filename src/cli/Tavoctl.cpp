@@ -270,6 +270,9 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
         if (const int signal = env.stopSignal())
             return signalExitCode (signal);
         env.err << "tavoctl: no converter found" << std::endl;
+        if (const int port = (mask & CMidiConnections::tcpipBit) != 0 && env.heldRedirectorPort ? env.heldRedirectorPort() : 0)
+            env.err << "tavoctl: another program holds TCP port " << port
+                    << ", where converters connect back over TCP/IP; Tavo Remote does while it runs" << std::endl;
         return exitNoDevice;
     }
 

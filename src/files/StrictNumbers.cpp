@@ -45,6 +45,39 @@ std::optional<double> parseFiniteNumber (const juce::String& text)
     return value;
 }
 
+std::optional<double> parseDecimal (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    // Digits, then optionally a point followed by digits; the whole text must be used.
+    auto digitsAt = [] (juce::String::CharPointerType& q)
+    {
+        int n = 0;
+        for (; *q >= '0' && *q <= '9'; ++q)
+            ++n;
+        return n;
+    };
+    if (digitsAt (p) == 0)
+        return {};
+    if (*p == '.')
+    {
+        ++p;
+        if (digitsAt (p) == 0)
+            return {};
+    }
+    if (! p.isEmpty())
+        return {};
+
+    auto start = trimmed.getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue (start);
+    if (! std::isfinite (value))
+        return {};
+    return value;
+}
+
 std::optional<int> readIntAttribute (const juce::XmlElement& element, const char* name,
                                      int minValue, int maxValue, std::optional<int> fallback)
 {
@@ -55,5 +88,13 @@ std::optional<int> readIntAttribute (const juce::XmlElement& element, const char
     if (! value)
         return {};
     return juce::jlimit (minValue, maxValue, *value);
+}
+
+std::optional<bool> readFlagAttribute (const juce::XmlElement& element, const char* name)
+{
+    const auto text = element.getStringAttribute (name).trim();
+    if (text == "0" || text == "1")
+        return text == "1";
+    return {};
 }
 } // namespace tavo

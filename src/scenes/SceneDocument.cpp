@@ -55,9 +55,9 @@ juce::XmlElement createScene (const juce::String& version, const PaneFlags& flag
 void readPaneFlags (const juce::XmlElement& root, PaneFlags& flags)
 {
     if (auto* e = root.getChildByName ("ShowAdapter"))
-        flags.showAdapter = e->getBoolAttribute ("Value");
+        flags.showAdapter = tavo::readFlagAttribute (*e, "Value").value_or (flags.showAdapter);
     if (auto* e = root.getChildByName ("ShowXBay"))
-        flags.showXBay = e->getBoolAttribute ("Value");
+        flags.showXBay = tavo::readFlagAttribute (*e, "Value").value_or (flags.showXBay);
 }
 
 void savePage (juce::XmlElement& root, int connection, CMidiDevice* device, const LinkMasks& links)

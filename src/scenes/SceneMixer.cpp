@@ -88,15 +88,18 @@ void restoreMixer (CMidiDevice& d, const juce::XmlElement& pane)
         const int c = out.channel;
         if (const auto v = volumeOf (*e, 0))
             d.SetOutputVolume (c, *v);
-        d.SetOutputDim (c, e->getBoolAttribute ("Dim", false));
-        d.SetOutputMute (c, e->getBoolAttribute ("Mute", false));
+        if (const auto dim = tavo::readFlagAttribute (*e, "Dim"))
+            d.SetOutputDim (c, *dim);
+        if (const auto mute = tavo::readFlagAttribute (*e, "Mute"))
+            d.SetOutputMute (c, *mute);
 
         for (const auto& in : inputs)
             if (auto* i = e->getChildByName (in.name))
             {
                 if (const auto v = volumeOf (*i, tavo::mixGainMaxTenths))
                     d.SetMixGain (c, in.channel, *v);
-                d.SetMixMute (c, in.channel, i->getBoolAttribute ("Mute", false));
+                if (const auto mute = tavo::readFlagAttribute (*i, "Mute"))
+                    d.SetMixMute (c, in.channel, *mute);
             }
     }
 }

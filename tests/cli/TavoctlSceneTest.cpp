@@ -167,6 +167,12 @@ TEST_F (TavoctlScene, FilesThatCannotBeReadOrWrittenAreUsageErrors)
     EXPECT_EQ (r.code, 2);
     EXPECT_NE (r.err.find ("cannot write " + underAFile.getFullPathName().toStdString()), std::string::npos) << r.err;
 
+    const auto noFolder = file.getSiblingFile ("no-such-folder").getChildFile ("x.trs");
+    r = run ("scene save \"" + noFolder.getFullPathName() + "\"");
+    EXPECT_EQ (r.code, 2) << "a missing folder is not made";
+    EXPECT_NE (r.err.find ("there is no folder"), std::string::npos) << r.err;
+    EXPECT_FALSE (noFolder.getParentDirectory().exists());
+
     EXPECT_EQ (run ("scene save").code, 2);
     EXPECT_EQ (run ("scene save x.trs --dry-run").code, 2);
     file.deleteFile();

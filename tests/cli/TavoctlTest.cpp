@@ -47,6 +47,8 @@ TEST_F (Tavoctl, CommandTable)
         { "volume \"Monitor Outt\" -3", 2, "", "did you mean \"Monitor Out\"?" },
         { "volume Phones 5", 2, "", "a volume is -96..0 dB or off" },
         { "mute \"Line Out\" on", 0, "Line Out L: muted\nLine Out R: muted\n", "" },
+        { "mute \"Line Out\" off", 0, "Line Out L: unmuted\nLine Out R: unmuted\n", "" },
+        { "volume \"Line Out L\" -inf", 0, "Line Out L: off\n", "" },
         { "mute \"Line Out\" maybe", 2, "", "mute takes on or off" },
         { "mix \"Monitor Out\" \"Play 01+02\" -6", 0,
           "Play 01 -> Monitor Out L: -6.0 dB\nPlay 01 -> Monitor Out R: off\nPlay 02 -> Monitor Out L: off\nPlay 02 -> Monitor Out R: -6.0 dB\n", "" },
@@ -99,6 +101,69 @@ TEST_F (Tavoctl, WritesGoOutAsTheDeviceOperationsOfTheApplicationSendThem)
         for (auto [address, value] : c.registers)
             EXPECT_EQ (device.getRegister (address), value) << c.line << " register " << address;
     }
+}
+
+TEST_F (Tavoctl, TextThatIsNotOneNumberOrNameWritesNothingAndExits2)
+{
+    auto& device = addDevice();
+    const juce::String longName = juce::String::repeatedString ("x", 20000);
+    const struct
+    {
+        juce::String line;
+        const char* err;
+    } cases[] = {
+        // "-" and "." were once read as 0 dB, the loudest level.
+        { "volume \"Monitor Out\" -", "a volume is" },
+        { "volume \"Monitor Out\" .", "a volume is" },
+        { "volume \"Monitor Out\" --6", "unknown option --6" },
+        { "volume \"Monitor Out\" -6.", "a volume is" },
+        { "volume \"Monitor Out\" .5", "a volume is" },
+        { "volume \"Monitor Out\" -1e1", "a volume is" },
+        { "volume \"Monitor Out\" -6.5.5", "a volume is" },
+        { "mix \"Monitor Out\" \"Play 01+02\" -", "a mix level is" },
+        { "mix \"Monitor Out\" \"Play 01+02\" -6 +-3", "PAN runs" },
+        { "mix \"Monitor Out\" \"Play 01+02\" -6 3.5", "PAN runs" },
+        { "set REG_MONITOR_LEVEL -", "give a level in dB" },
+        { "clock 4.8.k", "unknown clock" },
+        { "meters --interval .", "--interval takes a number of seconds" },
+        // A name of any length is refused at once, without a search through every name.
+        { "get " + longName, "unknown register" },
+        { "volume " + longName + " -6", "unknown output" },
+    };
+    const auto before = device.getRegisters (0, 8192);
+    for (const auto& c : cases)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto r = run (c.line);
+        EXPECT_EQ (r.code, 2) << c.line.substring (0, 80) << "\n" << r.err;
+        EXPECT_NE (r.err.find (c.err), std::string::npos) << c.line.substring (0, 80) << "\n" << r.err.substr (0, 200);
+        EXPECT_EQ (device.getRegisters (0, 8192), before) << c.line.substring (0, 80) << ": nothing written";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << c.line.substring (0, 80);
+    }
+}
+
+TEST_F (Tavoctl, TheXBayClockIsRefusedWithoutACardThatCanClockTheConverter)
+{
+    auto& device = addDevice(); // nothing in the bay
+    const auto before = device.getRegister (REG_CLOCK);
+    const auto r = run ("clock XBay");
+    EXPECT_EQ (r.code, 3);
+    EXPECT_NE (r.err.find ("no card in its expansion bay that can be its clock"), std::string::npos) << r.err;
+    EXPECT_EQ (device.getRegister (REG_CLOCK), before);
+}
+
+TEST_F (Tavoctl, NoConverterOverTcpipNamesTheProgramHoldingTheRedirectorPort)
+{
+    std::ostringstream out, err;
+    tavo::cli::Environment env { links, out, err, [this]
+                                 { pause(); },
+                                 []
+                                 { return 0; },
+                                 settingsFile.getFile(),
+                                 []
+                                 { return 5646; } };
+    EXPECT_EQ (tavo::cli::runTavoctl ({ "--address", "127.0.0.1", "--timeout", "1", "list" }, env), 1);
+    EXPECT_NE (err.str().find ("another program holds TCP port 5646"), std::string::npos) << err.str();
 }
 
 TEST_F (Tavoctl, AWriteTheDeviceDoesNotTakeExits3)

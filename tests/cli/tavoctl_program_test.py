@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """tavoctl as a program against tavo-sim over TCP/IP on loopback (a fixed 127.0.0.1 address: no
 beacon leaves the machine). Checks what only the real program shows: it finds the converter over
-the network, its --json output carries the values of its text output, Ctrl-C and SIGTERM during
+the network, its --json output carries the values of its text output, Ctrl-C, SIGTERM and SIGHUP during
 `meters --watch` end it with exit 0 after the goodbye the application sends at exit, and a
 converter that falls silent mid-command ends it with exit 1 within the timeout.
 Every process it starts is stopped, whatever happens."""
@@ -26,9 +26,9 @@ class Session:
         self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
         self.procs = []
 
-    def start_sim(self):
-        out = open(os.path.join(self.home, "sim.out"), "w")
-        p = subprocess.Popen([self.sim, "--tcp", "127.0.0.1", "--record", self.wire], stdout=out, stderr=subprocess.STDOUT)
+    def start_sim(self, *faults):
+        out = open(os.path.join(self.home, "sim.out"), "a")
+        p = subprocess.Popen([self.sim, "--tcp", "127.0.0.1", "--record", self.wire, *faults], stdout=out, stderr=subprocess.STDOUT)
         self.procs.append(p)
         return p
 
@@ -127,6 +127,38 @@ def silence_mid_command(s, sim):
     print("silence mid-command: exit 1 after %.1f s: ok" % took)
 
 
+def drop_mid_command(s, sim):
+    """The connection drops while meters are read: exit 1 at most the timeout after the drop."""
+    sim.kill()
+    sim.wait(timeout=10)
+    sim = s.start_sim("--drop-after", "1")
+    time.sleep(0.5)  # the simulator waits for the beacon
+    started = time.monotonic()
+    got = s.run("meters", "--interval", "2.5", "--timeout", "2")
+    took = time.monotonic() - started
+    expect(got.returncode == 1, "exit %d after a drop, %s" % (got.returncode, got.stderr))
+    # The drop comes about 1 s after the connection; the command gives up 2 s after the last answer.
+    expect(took < 1.0 + 2.0 + 0.6, "took %.1f s with the drop at about 1 s and --timeout 2" % took)
+    print("drop mid-command: exit 1 after %.1f s: ok" % took)
+    return sim
+
+
+def port_held(s):
+    """With another program on the redirector's port, "no converter found" names the cause."""
+    import socket
+    holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # past the last connection's TIME_WAIT
+    try:
+        holder.bind(("127.0.0.1", 5646))
+        holder.listen(1)
+        got = s.run("list", "--timeout", "1")
+    finally:
+        holder.close()
+    expect(got.returncode == 1, "exit %d with the port held, %s" % (got.returncode, got.stderr))
+    expect("another program holds TCP port 5646" in got.stderr, "message: " + got.stderr)
+    print("port held by another program: named: ok")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tavoctl", required=True)
@@ -141,7 +173,11 @@ def main():
             found_and_json(s)
             watch_ends_on(s, signal.SIGINT)
             watch_ends_on(s, signal.SIGTERM)
+            watch_ends_on(s, signal.SIGHUP)  # the terminal closed
             silence_mid_command(s, sim)
+            sim = drop_mid_command(s, sim)
+            sim.kill()
+            port_held(s)
         except (Failure, subprocess.TimeoutExpired) as e:
             print("FAILED: %s" % e)
             for name in ("sim.out",):

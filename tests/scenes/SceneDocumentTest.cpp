@@ -173,6 +173,16 @@ TEST_F (SceneDocument, valuesThatAreNotNumbersAreSkippedAndOthersAreLimitedToWha
         { "<OutputsPane><OUTPUT_LINE_LEFT><INPUT_LINE_LEFT Volume=\"12dB\"/></OUTPUT_LINE_LEFT></OutputsPane>", REG_MIX_VOLUME, 100, 100 },
         { "<OutputsPane><MONITOR_ANALOG Volume=\"loud\"/></OutputsPane>", REG_MONITOR_LEVEL, 100, 100 },
         { "<OutputsPane><Link Value=\"x\"/></OutputsPane>", -1, 0, 0 },
+        // A mute or dim is "0" or "1"; anything else, or no attribute, keeps the current state.
+        { "<OutputsPane><OUTPUT_LINE_LEFT Mute=\"nan\"/></OutputsPane>", REG_OUT_MUTE, 0x01, 0x01 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Mute=\"-0x80000000\"/></OutputsPane>", REG_OUT_MUTE, 0x01, 0x01 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Mute=\"1e999\"/></OutputsPane>", REG_OUT_MUTE, 0x00, 0x00 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Volume=\"100\"/></OutputsPane>", REG_OUT_MUTE, 0x01, 0x01 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Mute=\"0\"/></OutputsPane>", REG_OUT_MUTE, 0x01, 0x00 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Dim=\"true\"/></OutputsPane>", REG_OUT_DIM, 0x00, 0x00 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT Dim=\" 1 \"/></OutputsPane>", REG_OUT_DIM, 0x00, 0x01 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT><INPUT_LINE_LEFT Mute=\"1e999\"/></OUTPUT_LINE_LEFT></OutputsPane>", REG_MIX_MUTE, 0x00, 0x00 },
+        { "<OutputsPane><OUTPUT_LINE_LEFT><INPUT_LINE_LEFT Volume=\"-100\"/></OUTPUT_LINE_LEFT></OutputsPane>", REG_MIX_MUTE, 0x01, 0x01 },
         // Trims are limited to the eight reference levels.
         { "<AdapterPane><LineOutTrim Value=\"999\"/></AdapterPane>", REG_TRIM, 0x07, 0x77 },
         { "<AdapterPane><LineInTrim Value=\"-1\"/></AdapterPane>", REG_TRIM, 0x70, 0x77 },

@@ -79,6 +79,9 @@ public:
     /** Clock index 0..4 ("Internal", "Word Clock", "Digital In", "ADAT In", "XBay"); 255 when
         unknown or the device is not a Tavo. */
     int GetClockSource() const;
+    /** Whether the clock source can be chosen: the XBay source only with a card that can clock
+        the converter (Dante); the others always. */
+    bool OffersClockSource (int index) const;
     /** Refused with the USB card, or when the XBay card fixes the clock. */
     bool SetClockSource (int index);
 

@@ -15,6 +15,14 @@ int CMidiDevice::GetClockSource() const
     return clockIndexForCode (clockCodeOf (image[REG_CLOCK]));
 }
 
+bool CMidiDevice::OffersClockSource (int index) const
+{
+    constexpr int xbaySource = 4;
+    if (index == xbaySource)
+        return GetXBayKind() == xbayDante;
+    return index >= 0 && index < numClockSources;
+}
+
 bool CMidiDevice::SetClockSource (int index)
 {
     if (HasUsbCard() || clockFixedByCard (image[REG_XBAY_STATUS]))

@@ -6,6 +6,7 @@
 #include "devices/protocol/NameMatching.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/TrimCodes.h"
+#include "files/StrictNumbers.h"
 
 #include <cmath>
 
@@ -305,18 +306,14 @@ juce::String describeValue (const RegisterValueRef& ref, const uint8_t* image)
 std::optional<int> parseTenthsOfDb (const juce::String& text)
 {
     auto t = text.trim().toLowerCase();
-    if (t == "off")
+    if (t == "off" || t == "-inf")
         return levelOffTenths;
     if (t.endsWith ("db"))
         t = t.dropLastCharacters (2).trim();
-    if (t.startsWithChar ('+'))
-        t = t.substring (1);
-    if (t.isEmpty() || ! t.containsOnly ("-0123456789.") || t.lastIndexOfChar ('-') > 0 || t.indexOfChar ('.') != t.lastIndexOfChar ('.'))
+    const auto db = parseDecimal (t);
+    if (! db || std::abs (*db) > 1000.0)
         return {};
-    const double db = t.getDoubleValue();
-    if (std::abs (db) > 1000.0)
-        return {};
-    return (int) std::lround (db * 10.0);
+    return (int) std::lround (*db * 10.0);
 }
 
 std::optional<uint8_t> parseRegisterValue (RegisterEncoding encoding, const juce::String& text, bool raw)

@@ -92,7 +92,8 @@ std::optional<int> levelTenthsOf (const RegisterValueRef& ref, const uint8_t* im
     not such a value. */
 std::optional<uint8_t> parseRegisterValue (RegisterEncoding encoding, const juce::String& text, bool raw);
 
-/** A decibel figure in tenths: "-6", "-6.5", "-6.5dB", "+3 dB"; "off" is -960. */
+/** A decibel figure in tenths: "-6", "-6.5", "-6.5dB", "+3 dB"; "off" and "-inf" are -960.
+    Anything that is not one number ("-", ".", "1e2", "--6") gives nothing. */
 std::optional<int> parseTenthsOfDb (const juce::String& text);
 
 /** Text of tenths of a dB: "-6.0 dB", "off" at -960 and below. */

@@ -12,6 +12,7 @@
 #include "devices/protocol/NameMatching.h"
 #include "devices/protocol/RegisterNames.h"
 #include "devices/values/PanLaw.h"
+#include "files/StrictNumbers.h"
 
 namespace tavo::values
 {
@@ -134,11 +135,11 @@ namespace
             auto t = text.trim().toLowerCase();
             if (t.endsWith ("hz"))
                 t = t.dropLastCharacters (2).trim();
-            double hz = 0;
-            if (t.endsWith ("k") && t.dropLastCharacters (1).containsOnly ("0123456789."))
-                hz = t.dropLastCharacters (1).getDoubleValue() * 1000.0;
-            else if (t.isNotEmpty() && t.containsOnly ("0123456789"))
-                hz = t.getDoubleValue();
+            const bool kilo = t.endsWith ("k");
+            const auto number = parseDecimal (kilo ? t.dropLastCharacters (1) : t);
+            if (! number)
+                return {};
+            const double hz = *number * (kilo ? 1000.0 : 1.0);
             for (int i = 0; i < numSampleRates; ++i)
                 if (std::abs (hz - sampleRates[i]) < 1.0)
                     return i;
@@ -244,7 +245,7 @@ bool write (ValueRef ref, CMidiDevice& d, Value v)
     switch (ref.family)
     {
         case Family::clockSource:
-            return d.SetClockSource (n);
+            return d.OffersClockSource (n) && d.SetClockSource (n);
         case Family::sampleRate:
             return d.SetSampleRate (n);
         case Family::synchroLock:

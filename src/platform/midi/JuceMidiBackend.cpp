@@ -1,5 +1,7 @@
 #include "platform/midi/JuceMidiBackend.h"
 
+#include "log/LoggedCondition.h"
+
 namespace tavo
 {
 namespace
@@ -49,15 +51,33 @@ namespace
     private:
         std::unique_ptr<juce::MidiOutput> output;
     };
+
+    /** A machine without the ALSA sequencer (a container, a server) has no MIDI ports: a state,
+        noted in the log once, not an error that ALSA would print on the terminal at each scan. */
+    bool systemHasMidi()
+    {
+#if JUCE_LINUX
+        static LoggedCondition noSequencer;
+        const bool present = juce::File ("/dev/snd/seq").exists();
+        noSequencer.update (present ? juce::String() : "No MIDI sequencer (/dev/snd/seq): the MIDI link finds no ports");
+        return present;
+#else
+        return true;
+#endif
+    }
 } // namespace
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getAvailableInputs()
 {
+    if (! systemHasMidi())
+        return {};
     return juce::MidiInput::getAvailableDevices();
 }
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getAvailableOutputs()
 {
+    if (! systemHasMidi())
+        return {};
     return juce::MidiOutput::getAvailableDevices();
 }
 

@@ -83,10 +83,8 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
         else if (kind == tavo::xbayUsb)
             preferredClockButtons[4].setButtonText ("USB");
         else if (kind == tavo::xbayDante)
-        {
             preferredClockButtons[4].setButtonText ("Dante");
-            preferredClockButtons[4].setEnabled (true);
-        }
+        preferredClockButtons[4].setEnabled (d->OffersClockSource (4));
     }
 
     heading (referenceLevelLabel, "Analog Reference Level", 244);

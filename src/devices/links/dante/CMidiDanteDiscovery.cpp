@@ -4,6 +4,7 @@
 #include "devices/links/dante/CMidiDante.h"
 #include "devices/links/dante/DnsSdLibrary.h"
 
+#include "log/LoggedCondition.h"
 #include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
@@ -24,6 +25,9 @@ constexpr uint8_t manufacturerFilter[8] = {'V', 'a', 'r', 'k', 0, 0, 0, 0};
 
 // Set once a discovery has found nothing, so a machine without Dante logs that only once.
 std::atomic<bool> noConnectionsNoted{false};
+
+// A scan's first failing step, while scans keep failing (each scan makes a new link).
+LoggedCondition browseTrouble;
 
 void copyName (std::array<char, CMidiDante::nameSlotSize>& slot, const char* name)
 {
@@ -81,10 +85,19 @@ uint16_t CMidiDante::BrowseAndResolve()
 {
     ClearDiscoveryState();
 
+    // A failure usually repeats at every scan (no DNS-SD daemon): logged when it starts and ends.
+    juce::String trouble;
+    auto fail = [&trouble] (const char* step, dante_error error)
+    {
+        if (trouble.isEmpty())
+            trouble = "Error " + juce::String (step) + " " + juce::String (error);
+    };
+
     dapi* api = nullptr;
     if (auto error = dapi_new (&api, dnssd); error != DANTE_OK)
     {
-        logLine ("Error dapi_new " + juce::String (error));
+        fail ("dapi_new", error);
+        browseTrouble.update (trouble);
         return 0;
     }
     runtime = dapi_get_runtime (api);
@@ -92,21 +105,22 @@ uint16_t CMidiDante::BrowseAndResolve()
     db_browse* browse = nullptr;
     if (auto error = db_browse_new (dapi_get_env (api), browseTypes, &browse); error != DANTE_OK)
     {
-        logLine ("Error db_browse_new " + juce::String (error));
+        fail ("db_browse_new", error);
+        browseTrouble.update (trouble);
         dapi_delete (api);
         runtime = nullptr;
         return 0;
     }
 
     if (auto error = db_browse_set_max_sockets (browse, browseMaxSockets); error != DANTE_OK)
-        logLine ("Error db_browse_set_max_sockets " + juce::String (error));
+        fail ("db_browse_set_max_sockets", error);
 
     db_browse_set_context (browse, this);
     db_browse_set_node_changed_callback (browse, &CMidiDante::NodeChanged);
     db_browse_set_sockets_changed_callback (browse, &CMidiDante::SocketsChanged);
 
     if (auto error = dr_devices_new_dapi (api, &deviceResolution); error != DANTE_OK)
-        logLine ("Error dr_devices_new_dapi " + juce::String (error));
+        fail ("dr_devices_new_dapi", error);
     else
         dr_devices_set_context (deviceResolution, this);
 
@@ -115,7 +129,8 @@ uint16_t CMidiDante::BrowseAndResolve()
     db_browse_config config;
     db_browse_config_init_defaults (&config);
     if (auto error = db_browse_start_config (browse, &config); error != DANTE_OK)
-        logLine ("Error db_browse_start_config " + juce::String (error));
+        fail ("db_browse_start_config", error);
+    browseTrouble.update (trouble);
 
     runFor (
         browseTimeMs, []

@@ -2,6 +2,8 @@
 
 #include "platform/Notifier.h"
 
+#include <cstdlib>
+
 namespace tavo
 {
 namespace
@@ -51,6 +53,13 @@ bool loadDnsSdFunctions (juce::DynamicLibrary& library, DnsSdFunctions& function
 {
     functions = {};
     library.close();
+
+#if JUCE_LINUX || JUCE_BSD
+    // Avahi's compatibility library warns on the terminal at every use unless told not to before
+    // it is loaded; a user who set the variable keeps their own value.
+    static const bool quiet = setenv ("AVAHI_COMPAT_NOWARN", "1", 0) == 0;
+    juce::ignoreUnused (quiet);
+#endif
 
     bool loaded = false;
     for (auto& name : getDnsSdLibraryNames())

@@ -127,6 +127,12 @@ bool CMidiTCPIP::adopt (std::unique_ptr<juce::StreamingSocket> peer, const Desti
     return true;
 }
 
+bool CMidiTCPIP::isListenPortHeld()
+{
+    juce::StreamingSocket probe;
+    return ! probe.createListener (listenPort, tavo::beaconNetwork().listenAddress());
+}
+
 bool CMidiTCPIP::attemptConnection()
 {
     connection.reset();

@@ -38,6 +38,10 @@ public:
     /** The subnet mask the next subnet search uses. */
     static juce::String currentSubnetMask();
 
+    /** Whether another program holds the port the redirector connects back to, so that no
+        converter can reach this one over TCP/IP. Tries to listen on it for a moment. */
+    static bool isListenPortHeld();
+
     // CMidiInterface
     void SetDeviceName (const char* name) override;
     void ExcludeDeviceName (const char*) override {}

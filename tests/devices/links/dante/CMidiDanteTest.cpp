@@ -29,6 +29,7 @@ struct FakeDnsSd
         setQueryUnsupported = (void (*) (int))library.getFunction ("fake_dnssd_set_query_unsupported");
         liveRefs = (int (*)())library.getFunction ("fake_dnssd_live_refs");
         addServicesFrom = (void (*) (const char*))library.getFunction ("fake_dnssd_add_services_from");
+        setNoDaemon = (void (*) (int))library.getFunction ("fake_dnssd_set_no_daemon");
         reset();
     }
 
@@ -39,6 +40,7 @@ struct FakeDnsSd
     void (*setQueryUnsupported) (int) = nullptr;
     int (*liveRefs)() = nullptr;
     void (*addServicesFrom) (const char*) = nullptr;
+    void (*setNoDaemon) (int) = nullptr;
 };
 
 uint32_t ipv4 (const char* text)
@@ -265,6 +267,25 @@ TEST_F (DanteLink, NoDnsSdLibraryGivesNoConnectionsWithoutABox)
     CMidiDante link;
     EXPECT_EQ (link.GetNumberOfConnections(), 0);
     EXPECT_TRUE (notifier.taken().empty());
+}
+
+TEST_F (DanteLink, AFailureThatLastsIsLoggedWhenItStartsAndEndsAndTheTerminalStaysQuiet)
+{
+    dnssd.setNoDaemon (1);
+    testing::internal::CaptureStderr();
+    for (int scan = 0; scan < 3; ++scan)
+    {
+        CMidiDante link;
+        EXPECT_EQ (link.GetNumberOfConnections(), 0);
+    }
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "") << "the compatibility layer's warning is switched off";
+    EXPECT_EQ (log.text().indexOf ("Error db_browse_start_config -65537"), log.text().lastIndexOf ("Error db_browse_start_config -65537"));
+    EXPECT_TRUE (log.contains ("Error db_browse_start_config -65537"));
+
+    dnssd.setNoDaemon (0);
+    CMidiDante link;
+    EXPECT_EQ (link.GetNumberOfConnections(), 0);
+    EXPECT_TRUE (log.contains ("No longer: Error db_browse_start_config -65537"));
 }
 
 TEST_F (DanteLink, LibraryLackingAFunctionRaisesTheBoxAndGivesNoConnections)
