@@ -4,12 +4,13 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ClockCodes.h"
 #include "devices/protocol/RegisterMap.h"
+#include "devices/values/DeviceValues.h"
 #include "ui/controls/SharedBoldFont.h"
 
 namespace
 {
-const char* const clockNames[5] = { "Internal", "Word Clock", "Digital In", "ADAT In", "XBay" };
-const char* const trimNames[8] = { "+24dBu", "+22dBu", "+20dBu", "+18dBu", "+6dBV", "+4dBV", "+2dBV", "+0dBV" };
+juce::String clockName (int index) { return tavo::values::choiceName (tavo::values::Family::clockSource, index); }
+juce::String trimName (int index) { return tavo::values::choiceName (tavo::values::Family::lineInTrim, index); }
 const juce::Colour white (0xffffffff), grey (0xffaeaeae);
 
 enum CommandId
@@ -68,7 +69,7 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     heading (preferredClockLabel, "Preferred Clock Source", 104);
     for (int i = 0; i < 5; ++i)
     {
-        preferredClockButtons[i].setButtonText (clockNames[i]);
+        preferredClockButtons[i].setButtonText (clockName (i));
         preferredClockButtons[i].setRadioGroupId (1);
         control (preferredClockButtons[i], preferredClock + i, 4, 125 + 21 * i);
         if (i > 0)
@@ -92,7 +93,7 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     rowLabel (lineOutTrimLabel, "Line Out Trim:", 286);
     for (auto* box : { &lineInTrimBox, &lineOutTrimBox })
         for (int i = 0; i < 8; ++i)
-            box->addItem (trimNames[i], i + 1);
+            box->addItem (trimName (i), i + 1);
     control (lineInTrimBox, lineInTrim, 111, 265);
     control (lineOutTrimBox, lineOutTrim, 111, 286);
 
@@ -162,7 +163,7 @@ void Adapter::refresh()
     const int source = d->GetClockSource();
     if (source >= 0 && source < 5)
     {
-        currentSourceIndicator.setButtonText (source == 4 ? preferredClockButtons[4].getButtonText() : juce::String (clockNames[source]));
+        currentSourceIndicator.setButtonText (source == 4 ? preferredClockButtons[4].getButtonText() : clockName (source));
         preferredClockButtons[source].setToggleState (true, juce::dontSendNotification);
     }
     else

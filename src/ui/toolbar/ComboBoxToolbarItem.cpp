@@ -2,6 +2,7 @@
 
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/RegisterMap.h"
+#include "devices/values/DeviceValues.h"
 #include "platform/MillisecondClock.h"
 #include "ui/DevicePageOwner.h"
 #include "ui/controls/SharedBoldFont.h"
@@ -29,7 +30,7 @@ ComboBoxToolbarItem::ComboBoxToolbarItem (int id)
             comboBox.addItem (sampleRateNames[i], i + 1);
     else
         for (int i = 0; i < 5; ++i)
-            comboBox.addItem (clockSourceNames[i], i + 1);
+            comboBox.addItem (tavo::values::choiceName (tavo::values::Family::clockSource, i), i + 1);
 
     comboBox.setTooltip (rate ? "Sample Rate Selection\n\nClick this combo box to change\nthe sample rate of this device.\n\n"
                                 "Connecting via USB requires\nchanging sample rate in the DAW."

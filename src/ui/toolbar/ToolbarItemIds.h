@@ -16,4 +16,3 @@ enum ToolbarItemIds
 
 /** The sample-rate names (item ids 1 to 6) and clock-source names (item ids 1 to 5). */
 extern const char* const sampleRateNames[6];
-extern const char* const clockSourceNames[5];

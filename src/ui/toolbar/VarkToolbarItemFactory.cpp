@@ -7,7 +7,6 @@
 #include "ui/toolbar/ToolbarImages.h"
 
 const char* const sampleRateNames[6] = { "44.1 kHz", "48.0 kHz", "88.2 kHz", "96.0 kHz", "176.4 kHz", "192.0 kHz" };
-const char* const clockSourceNames[5] = { "Internal", "Word Clock", "Digital In", "ADAT In", "XBay" };
 
 namespace
 {
