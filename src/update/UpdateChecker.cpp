@@ -2,6 +2,7 @@
 
 #include "log/ProgramLog.h"
 #include "files/SafeXmlReader.h"
+#include "platform/Notifier.h"
 #include "update/PackageUnpacker.h"
 
 namespace tavo
@@ -66,11 +67,13 @@ void UpdateChecker::startUpdateCheck()
     if (config.hostBase.isEmpty())
     {
         logLine ("Update check skipped: this build names no update server.");
+        answerSkippedRequest ("This build of Tavo Remote names no update server, so it cannot check for updates.");
         return;
     }
     if (! config.publicKey.has_value())
     {
         logLine ("Update check skipped: this build has no key to check update packages with.");
+        answerSkippedRequest ("This build of Tavo Remote has no key to check update packages with, so it cannot check for updates.");
         return;
     }
 
@@ -99,6 +102,16 @@ void UpdateChecker::startUpdateCheck()
         versionXmlDownloading = false;
         useOldCopy();
     }
+}
+
+void UpdateChecker::answerSkippedRequest (const juce::String& text)
+{
+    // The user chose "Check for Updates" and is owed an answer; the automatic check stays quiet.
+    auto& requested = host.updateCheckRequested();
+    if (! requested)
+        return;
+    requested = false;
+    notifyUser ("No Update Check", text);
 }
 
 void UpdateChecker::useOldCopy()

@@ -75,6 +75,7 @@ private:
     std::unique_ptr<BoundedDownloadTask> startDownload (const juce::String& address, const juce::File& target,
                                                         juce::int64 maxBytes, juce::String& whyNot,
                                                         BoundedDownloadTask::Storage storage = BoundedDownloadTask::Storage::streamed);
+    void answerSkippedRequest (const juce::String& text);
     void useOldCopy();
     bool installPackage (const juce::File& package);
     static PackageOffer offerOf (const juce::XmlElement& entry);

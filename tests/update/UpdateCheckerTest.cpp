@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/UpdateTestSupport.h"
 #include "support/LogCapture.h"
+#include "platform/Notifier.h"
 #include "update/UpdateChecker.h"
 
 using namespace tavo;
@@ -246,15 +247,41 @@ TEST_F (UpdateCheckerTest, WithoutAServerTheLastGoodCopyAnswers)
     EXPECT_TRUE (dialogs.boxes.empty());
 }
 
-TEST_F (UpdateCheckerTest, NoServerBuiltInMeansNoCheck)
+TEST_F (UpdateCheckerTest, NoServerOrKeyBuiltInMeansNoCheckAndTheCommandSaysSo)
 {
-    auto c = config();
-    c.hostBase = {};
-    makeChecker (c);
-    checker->startUpdateCheck();
-    EXPECT_FALSE (checker->isVersionXmlDownloading());
-    EXPECT_TRUE (log.contains ("Update check skipped: this build names no update server."));
-    EXPECT_TRUE (server.getRequests().empty());
+    auto noServer = config();
+    noServer.hostBase = {};
+    auto noKey = config();
+    noKey.publicKey.reset();
+    const struct
+    {
+        UpdateConfig config;
+        const char* logged;
+        const char* said;
+    } cases[] = {
+        { noServer, "Update check skipped: this build names no update server.", "names no update server" },
+        { noKey, "Update check skipped: this build has no key to check update packages with.", "has no key to check update packages" },
+    };
+    for (const auto& c : cases)
+        for (const bool requested : { false, true })
+        {
+            RecordingNotifier boxes;
+            const ScopedNotifier scopedBoxes (boxes);
+            host.requested = requested;
+            makeChecker (c.config);
+            checker->startUpdateCheck();
+
+            EXPECT_FALSE (checker->isVersionXmlDownloading());
+            EXPECT_TRUE (log.contains (c.logged)) << c.said;
+            EXPECT_TRUE (server.getRequests().empty());
+            // "Check for Updates" gets its answer, the automatic check stays quiet.
+            const auto said = boxes.taken();
+            ASSERT_EQ (said.size(), requested ? 1u : 0u) << c.said;
+            if (requested)
+                EXPECT_TRUE (said[0].text.contains (c.said)) << said[0].text;
+            EXPECT_FALSE (host.requested);
+            EXPECT_TRUE (dialogs.boxes.empty());
+        }
 }
 
 TEST_F (UpdateCheckerTest, PackageCases)
