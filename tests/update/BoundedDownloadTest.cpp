@@ -85,7 +85,9 @@ TEST (BoundedDownload, OnlyAWholeAnswerWithStatus200WithinTheLimitCounts)
                 written.loadFileAsData (bytes);
                 EXPECT_EQ (bytes, body) << description;
                 if (storage == Storage::streamed)
+                {
                     EXPECT_EQ (permissionsOf (written), 0600) << description;
+                }
             }
             else
             {

@@ -278,7 +278,9 @@ TEST_F (UpdateCheckerTest, NoServerOrKeyBuiltInMeansNoCheckAndTheCommandSaysSo)
             const auto said = boxes.taken();
             ASSERT_EQ (said.size(), requested ? 1u : 0u) << c.said;
             if (requested)
+            {
                 EXPECT_TRUE (said[0].text.contains (c.said)) << said[0].text;
+            }
             EXPECT_FALSE (host.requested);
             EXPECT_TRUE (dialogs.boxes.empty());
         }
@@ -392,7 +394,9 @@ TEST_F (UpdateCheckerTest, AFileOfThePackagesNameInTheDownloadsFolderIsNeverTouc
             marker().deleteFile();
             elsewhere.replaceWithText ("the user's other report");
             if (reportIsALink)
+            {
                 ASSERT_TRUE (elsewhere.createSymbolicLink (report, true));
+            }
             else
                 report.replaceWithText ("the user's report");
             downloads.getChildFile ("report (2).pdf").replaceWithText ("the user's second report");
