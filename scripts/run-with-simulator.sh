@@ -96,7 +96,7 @@ setsid Xvfb "$display" -screen 0 1280x860x24 -nolisten tcp > /dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 sleep 1
-run_app > "$home/app.log" 2>&1 &
+env "${app_env[@]}" "$app" > "$home/app.log" 2>&1 &   # env execs the application: $! is its pid
 app_pid=$!
 
 # Wait until the device is shown, then give the meters a moment to stream.
