@@ -28,6 +28,23 @@ juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea)
              780 };
 }
 
+juce::Rectangle<int> windowBoundsFromSetting (const juce::String& text, juce::Rectangle<int> displaysArea)
+{
+    // Far beyond any screen, yet small enough that position plus size cannot overflow.
+    constexpr int farthest = 1 << 24;
+    const auto stored = juce::Rectangle<int>::fromString (text);
+    if (displaysArea.isEmpty())
+        displaysArea = defaultWindowBounds ({}); // no display known: no larger than the default window
+    const auto limit = [] (int size, int minimum, int available)
+    {
+        return juce::jlimit (minimum, juce::jmax (minimum, available), size);
+    };
+    return { juce::jlimit (-farthest, farthest, stored.getX()),
+             juce::jlimit (-farthest, farthest, stored.getY()),
+             limit (stored.getWidth(), minimumWindowWidth, displaysArea.getWidth()),
+             limit (stored.getHeight(), minimumWindowHeight, displaysArea.getHeight()) };
+}
+
 float zoomFromSetting (const juce::String& text)
 {
     namespace ids = CommandIds;
@@ -57,6 +74,11 @@ juce::Rectangle<int> primaryDisplayArea()
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea;
     return { 1060, 780 };
+}
+
+juce::Rectangle<int> displaysArea()
+{
+    return juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
 }
 
 // A number stored under key; nothing when the key is absent, empty or not a number, so that
@@ -136,9 +158,9 @@ void SettingsStore::load()
     if (const auto value = intValue (settings, keys::alwaysOnTop))
         app.setAlwaysOnTop (*value != 0);
 
-    // A stored position is used as it is, even off-screen or empty.
+    // A stored position is kept, even off-screen; its size is one the displays can show.
     app.windowBounds = settings.getValue (keys::windowPosition).isNotEmpty()
-                           ? juce::Rectangle<int>::fromString (settings.getValue (keys::windowPosition))
+                           ? tavo::windowBoundsFromSetting (settings.getValue (keys::windowPosition), displaysArea())
                            : tavo::defaultWindowBounds (primaryDisplayArea());
 
     // 0 stays 0 here: the next device scan takes it for the default 14.

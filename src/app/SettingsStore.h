@@ -68,6 +68,11 @@ juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
 /** 1060 × 780 centred on the given display area: the window's place when none is stored. */
 juce::Rectangle<int> defaultWindowBounds (juce::Rectangle<int> userArea);
 
+/** A stored "WindowPosition" as the program uses it: the position kept (within a range that
+    cannot overflow), the size at least the smallest window and at most the displays' area, so
+    that a size no screen has is neither used nor saved back. */
+juce::Rectangle<int> windowBoundsFromSetting (const juce::String& text, juce::Rectangle<int> displaysArea);
+
 /** A stored "Zoom" as the program uses it: a number within the Zoom menu's range, or -1 (Auto)
     for -1 and for anything else (0, negative, NaN, infinite, huge or not a number). */
 float zoomFromSetting (const juce::String& text);

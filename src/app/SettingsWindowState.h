@@ -4,6 +4,10 @@
 
 namespace tavo
 {
+/** The smallest window size the program sets or keeps. */
+inline constexpr int minimumWindowWidth = 320;
+inline constexpr int minimumWindowHeight = 240;
+
 /** What the settings store reads from the live main window when it saves at exit.
     The main window provides it; tests give a fake. */
 class SettingsWindowState

@@ -4,9 +4,12 @@
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "log/ProgramLog.h"
+#include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
 #include "window/MainAppWindow.h"
+
+#include <iostream>
 
 TavoRemoteApplication::TavoRemoteApplication() = default;
 
@@ -14,7 +17,7 @@ TavoRemoteApplication::~TavoRemoteApplication() = default;
 
 void TavoRemoteApplication::initialise (const juce::String&)
 {
-    // Logout and `kill` end the program as its window does, on the message thread.
+    // Ctrl-C, logout and `kill` end the program as its window does, on the message thread.
     quitSignals.reset();
     quitSignals = std::make_unique<tavo::QuitSignals> ([this] { systemRequestedQuit(); });
 
@@ -22,6 +25,19 @@ void TavoRemoteApplication::initialise (const juce::String&)
     auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
     setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
     tavo::setNotifier (&alerts);
+
+    // Without a display there can be no window (the OpenGL set-up would be the first to crash):
+    // say so where a user started it from, and in the log where a service's output goes.
+    if (const auto reason = tavo::missingDisplayReason(); reason.isNotEmpty())
+    {
+        const auto line = "tavo-remote needs a display (" + reason + "); tavoctl controls the converters without one.";
+        logLine (line);
+        std::cerr << line << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+    displayWatch = std::make_unique<tavo::DisplayLossWatch> ([this] { displayClosed(); });
 
     mainWindow.reset();
 
@@ -42,11 +58,21 @@ void TavoRemoteApplication::systemRequestedQuit()
     quit();
 }
 
+void TavoRemoteApplication::displayClosed()
+{
+    const juce::String line = "tavo-remote lost its display: it quits, telling the converters goodbye.";
+    logLine (line);
+    std::cerr << line << std::endl;
+    setApplicationReturnValue (1);
+    systemRequestedQuit();
+}
+
 void TavoRemoteApplication::saveSettingsForQuit()
 {
     // A full disk or a read-only folder is found out here, while the user can still be told
     // that the connection records are not saved; shutdown writes again if anything changed.
-    if (settingsStore != nullptr && ! settingsStore->saveNow())
+    // Without a display only the log can tell.
+    if (settingsStore != nullptr && ! settingsStore->saveNow() && ! tavo::DisplayLossWatch::hasLostDisplay())
         tavo::notifyUserAndWait ("Settings Not Saved", tavo::settingsNotSavedMessage (settingsStore->getWriteFailure()));
 }
 
@@ -61,6 +87,7 @@ void TavoRemoteApplication::shutdown()
 
     tavo::setNotifier (nullptr);
     setProgramLog (nullptr);
+    displayWatch.reset();
     quitSignals.reset();
 }
 

@@ -8,7 +8,7 @@
 
 class MainAppWindow;
 class SettingsStore;
-namespace tavo { class QuitSignals; }
+namespace tavo { class DisplayLossWatch; class QuitSignals; }
 
 /** The application object: owns the main window and the settings store, and holds every value
     the settings file persists while the program runs (the state it hands to its window). */
@@ -47,8 +47,12 @@ public:
     float systemScaleFactor = 1.0f;
 
 private:
+    /** The connection to the display broke: quit as the window does, with exit code 1. */
+    void displayClosed();
+
     tavo::AlertNotifier alerts; // message boxes raised by link code
     std::unique_ptr<tavo::QuitSignals> quitSignals;
+    std::unique_ptr<tavo::DisplayLossWatch> displayWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };

@@ -213,10 +213,10 @@ juce::String commandHelpText (const CommandHelp& c)
     return out;
 }
 
-juce::String manualPage (const juce::String& version)
+juce::String manualPage (const juce::String& version, const juce::String& date)
 {
     juce::String out;
-    out << ".TH TAVOCTL 1 \"\" \"Tavo Remote " << version << "\" \"User Commands\"\n"
+    out << ".TH TAVOCTL 1 \"" << date << "\" \"Tavo Remote " << version << "\" \"User Commands\"\n"
         << ".SH NAME\ntavoctl \\- " << roff (programSummary)
         << ".SH SYNOPSIS\n.B tavoctl\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n"
         << ".SH DESCRIPTION\n"
@@ -238,7 +238,8 @@ juce::String manualPage (const juce::String& version)
         out << ".TP\n.B " << roff (line.upToFirstOccurrenceOf ("  ", false, false)) << roff (line.fromFirstOccurrenceOf ("  ", false, false).trim());
     out << ".SH FILES\n"
         << roff (files) << ".SH EXAMPLES\n.nf\n"
-        << roff (examples) << ".fi\n";
+        << roff (examples) << ".fi\n"
+        << ".SH SEE ALSO\n.BR tavo-remote (1),\n.BR tavo-sim (1)\n";
     return out;
 }
 } // namespace tavo::cli

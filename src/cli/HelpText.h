@@ -36,6 +36,6 @@ juce::String programHelpText();
 /** "tavoctl COMMAND --help". */
 juce::String commandHelpText (const CommandHelp& command);
 
-/** The manual page tavoctl(1) in roff (man macros). */
-juce::String manualPage (const juce::String& version);
+/** The manual page tavoctl(1) in roff (man macros), dated with the release date (YYYY-MM-DD). */
+juce::String manualPage (const juce::String& version, const juce::String& date);
 } // namespace tavo::cli

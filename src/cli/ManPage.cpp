@@ -5,6 +5,6 @@
 
 int main()
 {
-    std::cout << tavo::cli::manualPage (JUCE_STRINGIFY (TAVO_VERSION));
+    std::cout << tavo::cli::manualPage (JUCE_STRINGIFY (TAVO_VERSION), TAVO_RELEASE_DATE);
     return 0;
 }

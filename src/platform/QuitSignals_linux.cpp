@@ -21,7 +21,7 @@ void onSignal (int signalNumber)
     errno = savedErrno;
 }
 
-constexpr int quitSignals[] = { SIGTERM, SIGHUP };
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
 } // namespace
 
 namespace tavo

@@ -12,23 +12,16 @@ std::unique_ptr<BoundedDownloadTask> BoundedDownloadTask::start (const juce::URL
     if (storage == Storage::whole)
         return std::unique_ptr<BoundedDownloadTask> (new BoundedDownloadTask (url, target, extraHeaders, maxBytes, listener, nullptr));
 
-    if (target.isDirectory() || ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile()))
-    {
-        whyNot = "[" + target.getFullPathName() + "] is in the way and cannot be replaced";
+    auto out = NewPrivateFile::createBeside (target, whyNot);
+    if (out == nullptr)
         return nullptr;
-    }
-    auto out = std::make_unique<juce::FileOutputStream> (target);
-    if (out->failedToOpen())
-    {
-        whyNot = "[" + target.getFullPathName() + "] cannot be written: " + out->getStatus().getErrorMessage();
-        return nullptr;
-    }
-    return std::unique_ptr<BoundedDownloadTask> (new BoundedDownloadTask (url, target, extraHeaders, maxBytes, listener, std::move (out)));
+    const auto file = out->getFile();
+    return std::unique_ptr<BoundedDownloadTask> (new BoundedDownloadTask (url, file, extraHeaders, maxBytes, listener, std::move (out)));
 }
 
 BoundedDownloadTask::BoundedDownloadTask (const juce::URL& url, const juce::File& target, const juce::String& extraHeaders,
                                           juce::int64 maxBytesToAccept, juce::URL::DownloadTaskListener* listenerToCall,
-                                          std::unique_ptr<juce::FileOutputStream> out)
+                                          std::unique_ptr<NewPrivateFile> out)
     : juce::Thread ("Update download"),
       stream (url, false),
       output (std::move (out)),
@@ -53,12 +46,14 @@ void BoundedDownloadTask::run()
     failure = transfer();
     if (failure.isEmpty() && output == nullptr)
         failure = storeWhole();
-    if (failure.isNotEmpty() && output != nullptr)
+    if (output != nullptr)
     {
+        if (! output->close() && failure.isEmpty())
+            failure = "[" + targetLocation.getFullPathName() + "] cannot be written: " + output->getError();
         output.reset();
-        targetLocation.deleteFile();
+        if (failure.isNotEmpty())
+            targetLocation.deleteFile(); // the private file this download made, never another
     }
-    output.reset();
 
     error = failure.isNotEmpty();
     finished = true;
@@ -85,7 +80,7 @@ juce::String BoundedDownloadTask::transfer()
     const auto cannotWrite = [this]
     {
         return "[" + targetLocation.getFullPathName() + "] cannot be written: "
-               + (output != nullptr ? output->getStatus().getErrorMessage() : juce::String ("out of memory"));
+               + (output != nullptr ? output->getError() : juce::String ("out of memory"));
     };
     constexpr int bufferSize = 32768;
     juce::HeapBlock<char> buffer (bufferSize);
@@ -103,12 +98,6 @@ juce::String BoundedDownloadTask::transfer()
             return cannotWrite();
     }
 
-    if (output != nullptr)
-    {
-        output->flush();
-        if (output->getStatus().failed())
-            return cannotWrite();
-    }
     if (stream.isError() || (contentLength >= 0 && downloaded != contentLength))
         return "the connection ended after " + juce::String (downloaded) + " of "
                + (contentLength >= 0 ? juce::String (contentLength) : juce::String ("an unknown number of")) + " bytes";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/NewFiles.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tavo
@@ -8,8 +10,9 @@ namespace tavo
 
     Unlike URL::downloadToFile it counts only status 200 as success and never writes the body of
     any other answer, gives up on a body larger than a limit (declared or not), reports a file it
-    cannot write, and removes whatever it wrote when the download fails. The connection is made on
-    the download thread, so a server that does not answer never holds up the caller.
+    cannot write, never replaces or removes a file it did not make, and removes whatever it wrote
+    when the download fails. The connection is made on the download thread, so a server that does
+    not answer never holds up the caller.
 
     The listener's finished() is called once, on the download thread, unless the task is
     destroyed first (which cancels it). Read the results only after finished() was called. */
@@ -17,9 +20,11 @@ class BoundedDownloadTask : public juce::URL::DownloadTask,
                             private juce::Thread
 {
 public:
-    /** How the body reaches the target: written as it arrives (large packages), or kept in
-        memory and written whole once complete, so a cut or failed download never leaves a
-        partial file and an existing target survives a failure (small files). */
+    /** How the body is kept: written as it arrives into a new private file beside the target,
+        which getTargetLocation() then names and the target itself is never touched (large
+        packages: the caller moves the file where it belongs, or removes it); or kept in memory
+        and written whole over the target once complete, so a cut or failed download never leaves
+        a partial file and an existing target survives a failure (small files of the program's own). */
     enum class Storage
     {
         streamed,
@@ -27,7 +32,7 @@ public:
     };
 
     /** Starts the download; nullptr with `whyNot` set when the target cannot be written. A
-        streamed target is opened (and an existing one replaced) before this returns. */
+        streamed download's private file is made before this returns. */
     static std::unique_ptr<BoundedDownloadTask> start (const juce::URL& url, const juce::File& target,
                                                        const juce::String& extraHeaders, juce::int64 maxBytes,
                                                        juce::URL::DownloadTaskListener* listener, juce::String& whyNot,
@@ -46,7 +51,7 @@ public:
 private:
     BoundedDownloadTask (const juce::URL& url, const juce::File& target, const juce::String& extraHeaders,
                          juce::int64 maxBytes, juce::URL::DownloadTaskListener* listener,
-                         std::unique_ptr<juce::FileOutputStream> out);
+                         std::unique_ptr<NewPrivateFile> out);
 
     void run() override;
     juce::String transfer();
@@ -54,7 +59,7 @@ private:
     juce::String storeWhole();
 
     juce::WebInputStream stream;
-    std::unique_ptr<juce::FileOutputStream> output; // null when stored whole
+    std::unique_ptr<NewPrivateFile> output; // null when stored whole
     juce::MemoryOutputStream whole;
     const juce::int64 maxBytes;
     juce::URL::DownloadTaskListener* const listener;

@@ -1,5 +1,7 @@
 #include "update/PackageUnpacker.h"
 
+#include "update/NewFiles.h"
+
 namespace tavo
 {
 namespace
@@ -27,7 +29,12 @@ namespace
             return "an entry has no name";
         if (path.startsWithChar ('/'))
             return quoted + "has an absolute name";
+        if (path.startsWithChar ('~'))
+            return quoted + "names a home folder";
         if (juce::StringArray::fromTokens (path, "/", "").contains (".."))
+            return quoted + "leads out of the folder";
+        // Whatever else JUCE would resolve to a place that is not inside the folder.
+        if (const juce::File folder ("/unpacked"); ! folder.getChildFile (path).isAChildOf (folder))
             return quoted + "leads out of the folder";
         if (entry.isSymbolicLink)
             return quoted + "is a link";
@@ -56,8 +63,9 @@ namespace
         if (in == nullptr)
             return "it cannot be read from the archive";
 
-        if ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile())
-            return "the file already there cannot be replaced";
+        // The folder is new: anything already there was written by an earlier entry.
+        if (target.exists() || target.isSymbolicLink())
+            return "an earlier entry has the same name";
         if (! target.getParentDirectory().createDirectory())
             return "its folder cannot be made";
 
@@ -116,32 +124,48 @@ juce::String checkPackageEntries (const juce::ZipFile& zip, juce::int64 maxUnpac
     return {};
 }
 
-UnpackResult unpackPackage (juce::ZipFile& zip, const juce::File& destination)
+namespace
+{
+    /** Writes every entry into the folder in order; the first failure, or empty. */
+    juce::String writeEntries (juce::ZipFile& zip, const juce::File& destination)
+    {
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const auto path = entryPath (*zip.getEntry (i));
+            const auto target = destination.getChildFile (path);
+
+            juce::String failure;
+            if (! target.isAChildOf (destination) || passesThroughLink (destination, target))
+                failure = "it leads out of the folder";
+            else if (isDirectoryEntry (path))
+                failure = target.createDirectory() ? juce::String() : juce::String ("its folder cannot be made");
+            else
+                failure = writeEntry (zip, i, target);
+
+            if (failure.isNotEmpty())
+                return "entry [" + path + "]: " + failure;
+        }
+        return {};
+    }
+} // namespace
+
+UnpackResult unpackPackage (juce::ZipFile& zip, const juce::File& parent, const juce::String& prefix)
 {
     UnpackResult result;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    if (result.error = checkPackageEntries (zip); result.error.isNotEmpty())
+        return result;
+
+    result.folder = makePrivateFolder (parent, prefix);
+    if (result.folder == juce::File())
     {
-        const auto path = entryPath (*zip.getEntry (i));
-        const auto target = destination.getChildFile (path);
-        if (i == 0)
-            result.installer = target;
-
-        juce::String failure;
-        if (! target.isAChildOf (destination) || passesThroughLink (destination, target))
-            failure = "it leads out of the folder";
-        else if (isDirectoryEntry (path))
-            failure = target.createDirectory() ? juce::String() : juce::String ("its folder cannot be made");
-        else
-            failure = writeEntry (zip, i, target);
-
-        if (failure.isNotEmpty())
-        {
-            result.error = "entry [" + path + "]: " + failure;
-            return result;
-        }
-        if (i == 0)
-            result.installerUnpacked = true;
+        result.error = "no new folder can be made in [" + parent.getFullPathName() + "]";
+        return result;
     }
+
+    result.installer = result.folder.getChildFile (entryPath (*zip.getEntry (0)));
+    result.error = writeEntries (zip, result.folder);
+    if (result.error.isNotEmpty())
+        result.folder.deleteRecursively();
     return result;
 }
 } // namespace tavo

@@ -9,21 +9,24 @@ constexpr juce::int64 maxUnpackedPackageBytes = (juce::int64) 1 << 30;
 
 /** Why the entries of an archive may not be unpacked into a folder, or empty when they may:
     every entry is a plain file or folder (no link, no device or pipe), stays inside the folder
-    (no absolute name, no ".." part), the first entry is a file (the installer), and the sizes the
-    archive declares sum to less than maxUnpackedBytes. */
+    (no absolute name, no name starting with "~", no ".." part, nothing else that leads out), the
+    first entry is a file (the installer), and the sizes the archive declares sum to less than
+    maxUnpackedBytes. */
 juce::String checkPackageEntries (const juce::ZipFile& zip, juce::int64 maxUnpackedBytes = maxUnpackedPackageBytes);
 
 /** What unpacking a package did. */
 struct UnpackResult
 {
-    juce::File installer;            // where the first entry went
-    bool installerUnpacked = false;  // the first entry was written whole
-    juce::String error;              // the first failure; empty when every entry was written
+    juce::File folder;    // the new folder the entries went into; it is gone again after a failure
+    juce::File installer; // the first entry, in that folder
+    juce::String error;   // why it failed; empty when every entry was written whole
 };
 
-/** Writes the entries of a checked archive into the folder in order, replacing existing files and
-    stopping at the first entry that fails. An entry that turns out longer or shorter than the size
-    it declared fails, and a file left half written is removed. Nothing is written through a link
-    found inside the folder. */
-UnpackResult unpackPackage (juce::ZipFile& zip, const juce::File& destination);
+/** Checks every entry (checkPackageEntries) before it writes any, makes a new folder
+    "<prefix>-XXXXXX" in `parent` that only this user may open, and writes the entries into it in
+    order. It stops at the first entry that fails: one longer or shorter than the size it declared,
+    one whose name an earlier entry already wrote, one that cannot be written. After any failure
+    the folder is removed with everything written into it, so a package is either unpacked whole
+    or not at all. */
+UnpackResult unpackPackage (juce::ZipFile& zip, const juce::File& parent, const juce::String& prefix);
 } // namespace tavo

@@ -2,6 +2,7 @@
 
 #include "log/ProgramLog.h"
 #include "files/SafeXmlReader.h"
+#include "platform/Notifier.h"
 #include "update/PackageUnpacker.h"
 
 namespace tavo
@@ -66,11 +67,13 @@ void UpdateChecker::startUpdateCheck()
     if (config.hostBase.isEmpty())
     {
         logLine ("Update check skipped: this build names no update server.");
+        answerSkippedRequest ("This build of Tavo Remote names no update server, so it cannot check for updates.");
         return;
     }
     if (! config.publicKey.has_value())
     {
         logLine ("Update check skipped: this build has no key to check update packages with.");
+        answerSkippedRequest ("This build of Tavo Remote has no key to check update packages with, so it cannot check for updates.");
         return;
     }
 
@@ -101,6 +104,16 @@ void UpdateChecker::startUpdateCheck()
     }
 }
 
+void UpdateChecker::answerSkippedRequest (const juce::String& text)
+{
+    // The user chose "Check for Updates" and is owed an answer; the automatic check stays quiet.
+    auto& requested = host.updateCheckRequested();
+    if (! requested)
+        return;
+    requested = false;
+    notifyUser ("No Update Check", text);
+}
+
 void UpdateChecker::useOldCopy()
 {
     const auto old = oldCopyOf (getVersionFile());
@@ -124,7 +137,7 @@ void UpdateChecker::processFinishedDownload()
     const auto target = downloadTask->getTargetLocation();
     downloadTask.reset();
 
-    const auto name = target.getFileName();
+    const auto name = versionXmlDownloading ? target.getFileName() : downloadFileName;
     if (succeeded)
         logLine ("Download of [" + name + "] completed successfully.");
     else
@@ -144,14 +157,20 @@ void UpdateChecker::processFinishedDownload()
         return;
     updateDownloading = false;
 
-    bool launched = false;
-    if (succeeded)
-        launched = installPackage (target);
-    else
+    if (! succeeded)
+    {
+        // The download removed its own private file; nothing else is touched.
         logLine ("App download failed [" + name + "] result [" + juce::String (status) + "]!");
+        return;
+    }
 
-    logLine ("Delete [" + name + "].");
-    target.deleteFile();
+    auto package = target; // the download's private file, until it is verified and named
+    const bool launched = installPackage (package);
+    if (package.existsAsFile())
+    {
+        logLine ("Delete [" + package.getFileName() + "].");
+        package.deleteFile();
+    }
 
     if (launched)
     {
@@ -309,23 +328,23 @@ void UpdateChecker::downloadUpdate (const PackageOffer& offer)
     updateDownloading = true;
     logLine ("Requesting download of Application file [" + offer.fileName + "] from [" + address + "].");
 
+    // The package is written to a new private file beside the target; the target itself is
+    // never replaced (installPackage gives the verified package a free name).
     juce::String whyNot;
     downloadTask = startDownload (address, target, maxPackageBytes, whyNot);
     if (downloadTask == nullptr)
     {
         logLine ("Download of [" + offer.fileName + "] could not start: " + whyNot + ".");
-        target.deleteFile();
         updateDownloading = false;
     }
 }
 
 //==============================================================================
-bool UpdateChecker::installPackage (const juce::File& package)
+bool UpdateChecker::installPackage (juce::File& package)
 {
-    const auto name = package.getFileName();
-    const auto destination = package.getParentDirectory();
+    const auto name = downloadFileName;
 
-    // Nothing of a package is unpacked or started before its signature is checked.
+    // Nothing of a package is named, unpacked or started before its signature is checked.
     const auto check = verifyPackage (package, pendingOffer.claim, pendingOffer.signature, *config.publicKey);
     if (! check.valid)
     {
@@ -334,36 +353,43 @@ bool UpdateChecker::installPackage (const juce::File& package)
     }
     logLine ("Signature of [" + name + "] verified for " + pendingOffer.claim.entryName + " " + pendingOffer.claim.versionText + ".");
 
-    logLine ("Uncompress of ZIP file [" + name + "] to [" + destination.getFullPathName() + "].");
+    // Its own name, or a numbered one beside a file of that name: nothing there is replaced.
+    const auto named = moveToFreeName (package, package.getSiblingFile (name));
+    if (named == juce::File())
+    {
+        logLine ("Package [" + name + "] could not be given a name in [" + package.getParentDirectory().getFullPathName() + "].");
+        return false;
+    }
+    package = named;
+    logLine ("Package [" + name + "] saved as [" + package.getFileName() + "].");
+
     juce::ZipFile zip (package);
     if (zip.getNumEntries() == 0)
     {
         logLine ("zipFile.getNumEntries returned ZERO!");
         return false;
     }
-
     if (const auto refused = checkPackageEntries (zip); refused.isNotEmpty())
     {
         logLine ("Package [" + name + "] refused, nothing unpacked or started: " + refused + ".");
         return false;
     }
 
-    const auto unpacked = unpackPackage (zip, destination);
+    logLine ("Uncompress of ZIP file [" + package.getFileName() + "] into a new folder in [" + package.getParentDirectory().getFullPathName() + "].");
+    const auto unpacked = unpackPackage (zip, package.getParentDirectory(), package.getFileNameWithoutExtension());
     if (unpacked.error.isNotEmpty())
-        logLine ("Uncompress of ZIP file failed. " + unpacked.error);
-
-    const auto installer = unpacked.installer;
-    logLine ("Launching Installer [" + installer.getFullPathName() + "].");
-    if (! unpacked.installerUnpacked)
     {
-        logLine ("Installer [" + installer.getFileName() + "] was not unpacked whole; it is not started.");
+        logLine ("Uncompress of ZIP file failed, nothing started and nothing of it kept: " + unpacked.error + ".");
         return false;
     }
 
+    const auto installer = unpacked.installer;
+    logLine ("Launching Installer [" + installer.getFullPathName() + "].");
     installer.setExecutePermission (true);
     if (! launcher().launch (installer))
     {
         logLine ("Installer [" + installer.getFileName() + "] could not be started.");
+        unpacked.folder.deleteRecursively();
         return false;
     }
     return true;

@@ -49,7 +49,8 @@ public:
         juce::String signature;
     };
 
-    /** Starts downloading the package an entry offers into the downloads folder. */
+    /** Starts downloading the package an entry offers into a new private file in the downloads
+        folder; nothing already there is replaced or removed. */
     void downloadUpdate (const PackageOffer& offer);
 
     /** Replaces the server, key, folders and seams (tests point the program's checker at their own). */
@@ -75,8 +76,10 @@ private:
     std::unique_ptr<BoundedDownloadTask> startDownload (const juce::String& address, const juce::File& target,
                                                         juce::int64 maxBytes, juce::String& whyNot,
                                                         BoundedDownloadTask::Storage storage = BoundedDownloadTask::Storage::streamed);
+    void answerSkippedRequest (const juce::String& text);
     void useOldCopy();
-    bool installPackage (const juce::File& package);
+    /** Verifies, names, unpacks and starts a downloaded package; `package` follows the file. */
+    bool installPackage (juce::File& package);
     static PackageOffer offerOf (const juce::XmlElement& entry);
     UpdateDialogs& dialogs();
     InstallerLauncher& launcher();

@@ -100,7 +100,8 @@ void MainAppWindow::updateResizeLimits()
 {
     setResizable (true, true);
     const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
-    setResizeLimits (320, 240, area.getWidth(), area.getHeight());
+    setResizeLimits (tavo::minimumWindowWidth, tavo::minimumWindowHeight,
+                     juce::jmax (tavo::minimumWindowWidth, area.getWidth()), juce::jmax (tavo::minimumWindowHeight, area.getHeight()));
 }
 
 void MainAppWindow::timerCallback()

@@ -188,17 +188,29 @@ TEST_F (SettingsStoreRun, ConnectionValuesAreCutToTheirWidthsAndWrittenAsCut)
     EXPECT_EQ (stored ("Connection0_XBayID"), "19");
 }
 
-TEST_F (SettingsStoreRun, StoredWindowPositionIsUsedAsItIsAndExitSavesTheLiveWindow)
+TEST_F (SettingsStoreRun, AStoredWindowKeepsItsPlaceWithASizeTheDisplaysCanShowAndExitSavesTheLiveWindow)
 {
-    for (auto text : { "10 20 800 600", "-5000 -5000 0 0" })
+    const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto w = juce::String (area.getWidth()), h = juce::String (area.getHeight());
+    struct Case { const char* text; juce::String expected; };
+    const Case cases[] = {
+        { "10 20 800 600", "10 20 800 600" },
+        { "-5000 -5000 0 0", "-5000 -5000 320 240" },
+        { "0 0 32767 32767", "0 0 " + w + " " + h },
+        { "0 0 100000 100000", "0 0 " + w + " " + h },
+        { "0 0 2147483647 2147483647", "0 0 " + w + " " + h },
+        { "50 60 20000 500", "50 60 " + w + " 500" },
+        { "2147483647 -2147483648 800 -600", "16777216 -16777216 800 240" },
+    };
+    for (const auto& c : cases)
     {
-        file.values = settingsOf ({ { "WindowPosition", text } });
+        file.values = settingsOf ({ { "WindowPosition", c.text } });
         start();
-        EXPECT_EQ (app.windowBounds.toString(), text);
+        EXPECT_EQ (app.windowBounds.toString(), c.expected) << c.text;
 
         windowExists = false;
         exit();
-        EXPECT_EQ (stored ("WindowPosition"), text) << "without a window the stored position stays";
+        EXPECT_EQ (stored ("WindowPosition"), c.text) << "without a window the stored text stays, and is read the same way again";
         EXPECT_FALSE (file.values.containsKey ("CurrentPage"));
     }
 

@@ -347,8 +347,8 @@ TEST_F (Tavoctl, HelpComesFromTheOneDescription)
     EXPECT_NE (r.out.find ("Usage: tavoctl [OPTIONS] mix OUTPUT SOURCE [DB [PAN]]"), std::string::npos) << r.out;
     EXPECT_EQ (devices.size(), 0u); // no device needed for help
 
-    const auto page = tavo::cli::manualPage ("1.0.26");
-    EXPECT_TRUE (page.startsWith (".TH TAVOCTL 1"));
+    const auto page = tavo::cli::manualPage ("1.0.26", "2026-12-16");
+    EXPECT_TRUE (page.startsWith (".TH TAVOCTL 1 \"2026-12-16\" \"Tavo Remote 1.0.26\""));
     EXPECT_TRUE (page.contains (".B mix OUTPUT SOURCE [DB [PAN]]"));
     EXPECT_TRUE (page.contains ("\\-\\-timeout"));
 }

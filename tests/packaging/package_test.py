@@ -116,7 +116,8 @@ def check_files(root, version, build_dirs):
             raise Failure("the %d pixel icon is %dx%d" % (n, *size))
     print("desktop entry, metainfo and icons: ok")
 
-    # Nothing in the installed programs points back into the build or source tree.
+    # Nothing in the installed programs points back into the build or source tree. A sanitizer
+    # build keeps source paths for its reports on purpose, so it passes no build_dirs.
     for name in os.listdir(os.path.join(root, "usr/bin")):
         with open(os.path.join(root, "usr/bin", name), "rb") as f:
             data = f.read()
@@ -271,6 +272,8 @@ def main():
     parser.add_argument("--source", required=True, help="the source folder (holds README.md)")
     parser.add_argument("--version", required=True, help="the project version")
     parser.add_argument("--program", action="append", default=[], help="a program the package must carry")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="a sanitizer build, whose programs name their source files on purpose")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
 
@@ -287,7 +290,8 @@ def main():
                 raise Failure("no package in %s: the build stage has not run" % args.out)
             root = os.path.join(work, "root")
             run(["dpkg-deb", "-x", os.path.join(args.out, debs[0]), root])
-            entry = check_files(root, args.version, [os.path.realpath(args.build), os.path.realpath(args.source)])
+            build_dirs = [] if args.sanitized else [os.path.realpath(args.build), os.path.realpath(args.source)]
+            entry = check_files(root, args.version, build_dirs)
             run_unpacked(root, entry, args.version, work)
         return 0
     except (Failure, subprocess.TimeoutExpired) as failure:

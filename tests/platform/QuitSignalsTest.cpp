@@ -18,9 +18,9 @@ void (*currentHandler (int signalNumber))(int)
 }
 } // namespace
 
-TEST (QuitSignals, TerminateAndHangUpAskForAQuitOnTheMessageThreadAndAreGivenBackAfterwards)
+TEST (QuitSignals, InterruptTerminateAndHangUpAskForAQuitOnTheMessageThreadAndAreGivenBackAfterwards)
 {
-    for (int signalNumber : { SIGTERM, SIGHUP })
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
         SCOPED_TRACE (strsignal (signalNumber));
         const auto before = currentHandler (signalNumber);

@@ -71,13 +71,15 @@ void LoopbackHttpServer::answer (juce::StreamingSocket& connection)
     const auto target = requestLine.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
     const auto path = target.upToFirstOccurrenceOf ("?", false, false);
 
-    Response response { 404, {}, false };
+    // Copy-constructed, never assigned: MemoryBlock's assignment passes a null pointer to memcpy
+    // for an empty body, which the undefined-behaviour sanitizer rightly reports.
+    const auto response = [&]
     {
         const juce::ScopedLock sl (lock);
         requests.push_back ({ target, text.fromFirstOccurrenceOf ("\r\n", false, false) });
-        if (const auto found = responses.find (path); found != responses.end())
-            response = found->second;
-    }
+        const auto found = responses.find (path);
+        return found != responses.end() ? found->second : Response { 404, {}, false };
+    }();
 
     const auto size = response.body.getSize();
     juce::String reply;

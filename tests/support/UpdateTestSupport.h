@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sys/stat.h>
 
 namespace juce
 {
@@ -25,6 +26,19 @@ struct TempFolder
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavo-update-test", "");
     JUCE_DECLARE_NON_COPYABLE (TempFolder)
 };
+
+/** How many files and folders are in a folder. */
+inline int filesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+}
+
+/** A file's permission bits, or -1 when it cannot be read. */
+inline int permissionsOf (const juce::File& file)
+{
+    struct stat st {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 07777) : -1;
+}
 
 /** One entry of a test archive. */
 struct ZipEntry

@@ -70,16 +70,31 @@ TEST (BoundedDownload, OnlyAWholeAnswerWithStatus200WithinTheLimitCounts)
             EXPECT_EQ (task->hadError(), ! expectSuccess) << description;
             EXPECT_TRUE (task->getFailure().contains (c.failure)) << description << ": " << task->getFailure();
             EXPECT_EQ (task->statusCode(), c.response.status) << description;
+
+            // Streamed: a new private file beside the target, which is never touched.
+            const auto written = task->getTargetLocation();
+            if (storage == Storage::streamed)
+            {
+                EXPECT_EQ (target.loadFileAsString(), "previous") << description;
+                EXPECT_EQ (written.getParentDirectory(), folder.getFile()) << description;
+                EXPECT_NE (written, target) << description;
+            }
             if (expectSuccess)
             {
-                juce::MemoryBlock written;
-                target.loadFileAsData (written);
-                EXPECT_EQ (written, body) << description;
+                juce::MemoryBlock bytes;
+                written.loadFileAsData (bytes);
+                EXPECT_EQ (bytes, body) << description;
+                if (storage == Storage::streamed)
+                {
+                    EXPECT_EQ (permissionsOf (written), 0600) << description;
+                }
             }
-            else if (storage == Storage::whole)
-                EXPECT_EQ (target.loadFileAsString(), "previous") << description << ": a failure leaves the old file";
             else
-                EXPECT_FALSE (target.exists()) << description << ": a failure leaves no partial file";
+            {
+                EXPECT_EQ (target.loadFileAsString(), "previous") << description << ": a failure leaves the old file";
+                EXPECT_EQ (filesIn (folder.getFile()), 1) << description << ": a failure leaves no partial file";
+            }
+            written.deleteFile();
             target.deleteFile();
         }
 }
@@ -102,7 +117,7 @@ TEST (BoundedDownload, NoServerFinishesWithoutAnAnswer)
     EXPECT_FALSE (listener.success.load());
     EXPECT_FALSE (task->gotAnswer());
     EXPECT_EQ (task->getFailure(), "no answer from the server");
-    EXPECT_FALSE (folder.getFile().getChildFile ("x").exists());
+    EXPECT_EQ (filesIn (folder.getFile()), 0);
 }
 
 TEST (BoundedDownload, ATargetThatCannotBeWrittenStartsNoDownload)
@@ -142,5 +157,5 @@ TEST (BoundedDownload, AWriteThatFailsIsReportedAndThePartialFileRemoved)
     ASSERT_TRUE (done) << whyNot;
     EXPECT_FALSE (listener.success.load());
     EXPECT_TRUE (task->getFailure().contains ("cannot be written")) << task->getFailure();
-    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (filesIn (folder.getFile()), 0);
 }

@@ -89,6 +89,9 @@ TEST (PackageUnpacker, RefusesArchivesThatCouldEscapeOrExplode)
         { "parent folder inside a path", makeZip ({ { "setup.sh", "x" }, { "data/../../evil.sh", "x" } }), "leads out of the folder" },
         { "backslash parent folder", makeZip ({ { "setup.sh", "x" }, { "..\\evil.sh", "x" } }), "leads out of the folder" },
         { "absolute name", makeZip ({ { "setup.sh", "x" }, { "/tmp/evil.sh", "x" } }), "absolute name" },
+        { "the home folder", makeZip ({ { "setup.sh", "x" }, { "~/evil.sh", "x" } }), "entry [~/evil.sh] names a home folder" },
+        { "another user's home folder", makeZip ({ { "setup.sh", "x" }, { "~root/evil.sh", "x" } }), "names a home folder" },
+        { "the installer in the home folder", makeZip ({ { "~/setup.sh", "x" } }), "names a home folder" },
         { "symbolic link", link, "is a link" },
         { "first entry a folder", makeZip ({ { "data/", "" }, { "data/setup.sh", "x" } }), "first entry is a folder" },
         { "declared sizes of 1 GiB or more", huge, "1024 MiB or more" },
@@ -105,53 +108,57 @@ TEST (PackageUnpacker, RefusesArchivesThatCouldEscapeOrExplode)
     }
 }
 
-TEST (PackageUnpacker, WritesEntriesInOrderAndNamesTheInstaller)
+TEST (PackageUnpacker, WritesEveryEntryIntoANewPrivateFolder)
 {
     const TempFolder folder;
-    const auto destination = folder.getFile();
-    destination.getChildFile ("setup.sh").replaceWithText ("old installer");
+    const auto parent = folder.getFile();
+    parent.getChildFile ("setup.sh").replaceWithText ("the user's own file");
 
-    const auto bytes = makeZip ({ { "setup.sh", "#!/bin/sh\n" }, { "data/a.txt", "alpha" } });
+    const auto bytes = makeZip ({ { "setup.sh", "#!/bin/sh\n" }, { "data/a.txt", "alpha" }, { "data/", "" } });
     juce::MemoryInputStream in (bytes, false);
     juce::ZipFile zip (in);
-    ASSERT_TRUE (checkPackageEntries (zip).isEmpty());
+    const auto result = unpackPackage (zip, parent, "pkg");
 
-    const auto result = unpackPackage (zip, destination);
     EXPECT_TRUE (result.error.isEmpty()) << result.error;
-    EXPECT_TRUE (result.installerUnpacked);
-    EXPECT_EQ (result.installer, destination.getChildFile ("setup.sh"));
+    EXPECT_EQ (result.folder.getParentDirectory(), parent);
+    EXPECT_TRUE (result.folder.getFileName().startsWith ("pkg-")) << result.folder.getFullPathName();
+    EXPECT_EQ (permissionsOf (result.folder), 0700);
+    EXPECT_EQ (result.installer, result.folder.getChildFile ("setup.sh"));
     EXPECT_EQ (result.installer.loadFileAsString(), "#!/bin/sh\n");
-    EXPECT_EQ (destination.getChildFile ("data/a.txt").loadFileAsString(), "alpha");
+    EXPECT_EQ (result.folder.getChildFile ("data/a.txt").loadFileAsString(), "alpha");
+    EXPECT_EQ (parent.getChildFile ("setup.sh").loadFileAsString(), "the user's own file");
 }
 
-TEST (PackageUnpacker, NeverWritesThroughALinkInTheFolder)
+TEST (PackageUnpacker, AnyFailureLeavesNothingBehind)
 {
-    const TempFolder folder, outside;
-    const auto destination = folder.getFile();
-    ASSERT_TRUE (outside.getFile().createSymbolicLink (destination.getChildFile ("data"), true));
+    auto longFirst = makeZip ({ { "setup.sh", "#!/bin/sh\necho a long installer\n" } });
+    claimSize (longFirst, 0, 4);
+    auto longLater = makeZip ({ { "setup.sh", "#!/bin/sh\n" }, { "data/a.txt", "alpha" }, { "data/b.txt", "a longer entry" } });
+    claimSize (longLater, 2, 3);
 
-    const auto bytes = makeZip ({ { "setup.sh", "x" }, { "data/evil.sh", "x" } });
-    juce::MemoryInputStream in (bytes, false);
-    juce::ZipFile zip (in);
-    const auto result = unpackPackage (zip, destination);
+    const struct
+    {
+        const char* description;
+        juce::MemoryBlock zip;
+        const char* error;
+    } cases[] = {
+        { "the installer longer than it declares", longFirst, "entry [setup.sh]: it is longer than the archive says" },
+        { "a later entry longer than it declares", longLater, "entry [data/b.txt]: it is longer than the archive says" },
+        { "two entries of one name", makeZip ({ { "setup.sh", "x" }, { "setup.sh", "y" } }), "an earlier entry has the same name" },
+        { "a folder where a file was written", makeZip ({ { "setup.sh", "x" }, { "setup.sh/a", "y" } }), "entry [setup.sh/a]: its folder cannot be made" },
+        { "a refused entry: nothing is written", makeZip ({ { "setup.sh", "x" }, { "~/evil.sh", "y" } }), "names a home folder" },
+    };
+    for (const auto& c : cases)
+    {
+        const TempFolder folder;
+        folder.getFile().getChildFile ("kept.txt").replaceWithText ("kept");
+        juce::MemoryInputStream in (c.zip, false);
+        juce::ZipFile zip (in);
+        const auto result = unpackPackage (zip, folder.getFile(), "pkg");
 
-    EXPECT_TRUE (result.error.contains ("leads out of the folder")) << result.error;
-    EXPECT_TRUE (result.installerUnpacked);
-    EXPECT_FALSE (outside.getFile().getChildFile ("evil.sh").exists());
-}
-
-TEST (PackageUnpacker, AnEntryLongerThanItDeclaresIsRemoved)
-{
-    const TempFolder folder;
-    const auto destination = folder.getFile();
-
-    auto bytes = makeZip ({ { "setup.sh", "#!/bin/sh\necho a long installer\n" } });
-    claimSize (bytes, 0, 4);
-    juce::MemoryInputStream in (bytes, false);
-    juce::ZipFile zip (in);
-    const auto result = unpackPackage (zip, destination);
-
-    EXPECT_TRUE (result.error.contains ("longer than the archive says")) << result.error;
-    EXPECT_FALSE (result.installerUnpacked);
-    EXPECT_FALSE (destination.getChildFile ("setup.sh").exists());
+        EXPECT_TRUE (result.error.contains (c.error)) << c.description << ": " << result.error;
+        EXPECT_FALSE (result.folder.exists()) << c.description;
+        EXPECT_EQ (filesIn (folder.getFile()), 1) << c.description;
+        EXPECT_EQ (folder.getFile().getChildFile ("kept.txt").loadFileAsString(), "kept") << c.description;
+    }
 }

@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/UpdateTestSupport.h"
 #include "support/LogCapture.h"
+#include "platform/Notifier.h"
 #include "update/UpdateChecker.h"
 
 using namespace tavo;
@@ -246,15 +247,43 @@ TEST_F (UpdateCheckerTest, WithoutAServerTheLastGoodCopyAnswers)
     EXPECT_TRUE (dialogs.boxes.empty());
 }
 
-TEST_F (UpdateCheckerTest, NoServerBuiltInMeansNoCheck)
+TEST_F (UpdateCheckerTest, NoServerOrKeyBuiltInMeansNoCheckAndTheCommandSaysSo)
 {
-    auto c = config();
-    c.hostBase = {};
-    makeChecker (c);
-    checker->startUpdateCheck();
-    EXPECT_FALSE (checker->isVersionXmlDownloading());
-    EXPECT_TRUE (log.contains ("Update check skipped: this build names no update server."));
-    EXPECT_TRUE (server.getRequests().empty());
+    auto noServer = config();
+    noServer.hostBase = {};
+    auto noKey = config();
+    noKey.publicKey.reset();
+    const struct
+    {
+        UpdateConfig config;
+        const char* logged;
+        const char* said;
+    } cases[] = {
+        { noServer, "Update check skipped: this build names no update server.", "names no update server" },
+        { noKey, "Update check skipped: this build has no key to check update packages with.", "has no key to check update packages" },
+    };
+    for (const auto& c : cases)
+        for (const bool requested : { false, true })
+        {
+            RecordingNotifier boxes;
+            const ScopedNotifier scopedBoxes (boxes);
+            host.requested = requested;
+            makeChecker (c.config);
+            checker->startUpdateCheck();
+
+            EXPECT_FALSE (checker->isVersionXmlDownloading());
+            EXPECT_TRUE (log.contains (c.logged)) << c.said;
+            EXPECT_TRUE (server.getRequests().empty());
+            // "Check for Updates" gets its answer, the automatic check stays quiet.
+            const auto said = boxes.taken();
+            ASSERT_EQ (said.size(), requested ? 1u : 0u) << c.said;
+            if (requested)
+            {
+                EXPECT_TRUE (said[0].text.contains (c.said)) << said[0].text;
+            }
+            EXPECT_FALSE (host.requested);
+            EXPECT_TRUE (dialogs.boxes.empty());
+        }
 }
 
 TEST_F (UpdateCheckerTest, PackageCases)
@@ -267,6 +296,12 @@ TEST_F (UpdateCheckerTest, PackageCases)
     auto oversized = makeZip ({ { "setup.sh", installerScript() }, { "a.bin", "a" }, { "b.bin", "b" } });
     claimSize (oversized, 1, 700u << 20);
     claimSize (oversized, 2, 400u << 20);
+    auto laterFails = makeZip ({ { "setup.sh", installerScript() }, { "data/readme.txt", "read me" }, { "data/more.txt", "longer than declared" } });
+    claimSize (laterFails, 2, 4);
+    const auto userHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory); // the test process's private one
+    const auto homeEntry = makeZip ({ { "setup.sh", installerScript() }, { "~/escaped.sh", "x" } });
+    const auto absolute = makeZip ({ { "setup.sh", installerScript() }, { userHome.getChildFile ("escaped.sh").getFullPathName(), "x" } });
+    const auto twice = makeZip ({ { "setup.sh", installerScript() }, { "setup.sh", "#!/bin/sh\n" } });
 
     const struct
     {
@@ -287,6 +322,10 @@ TEST_F (UpdateCheckerTest, PackageCases)
         { "a ../ entry, validly signed", escaping, {}, "1.0.27", keys.secretKey, false, "entry [../escaped.sh] leads out of the folder" },
         { "a symbolic link, validly signed", linked, {}, "1.0.27", keys.secretKey, false, "entry [data] is a link" },
         { "an oversized archive, validly signed", oversized, {}, "1.0.27", keys.secretKey, false, "unpacks to 1024 MiB or more" },
+        { "a ~/ entry, validly signed", homeEntry, {}, "1.0.27", keys.secretKey, false, "entry [~/escaped.sh] names a home folder" },
+        { "an absolute entry, validly signed", absolute, {}, "1.0.27", keys.secretKey, false, "has an absolute name" },
+        { "a later entry that fails, validly signed", laterFails, {}, "1.0.27", keys.secretKey, false, "entry [data/more.txt]: it is longer than the archive says" },
+        { "an entry written twice, validly signed", twice, {}, "1.0.27", keys.secretKey, false, "entry [setup.sh]: an earlier entry has the same name" },
     };
 
     const auto downloads = paths().downloadsFolder;
@@ -294,6 +333,7 @@ TEST_F (UpdateCheckerTest, PackageCases)
     {
         downloads.deleteRecursively();
         marker().deleteFile();
+        userHome.getChildFile ("escaped.sh").deleteFile();
         host = {};
         launcher.launched.clear();
         dialogs.answers = { Choice::downloadNow };
@@ -305,17 +345,89 @@ TEST_F (UpdateCheckerTest, PackageCases)
         EXPECT_TRUE (log.contains (c.logged)) << c.description << "\n" << log.text();
         EXPECT_EQ (host.quitRequests, c.installs ? 1 : 0) << c.description;
         EXPECT_EQ (launcher.launched.size(), c.installs ? 1 : 0) << c.description;
-        EXPECT_FALSE (downloads.getChildFile ("TavoRemote-1.0.27.zip").exists()) << c.description << ": the package is deleted";
         EXPECT_FALSE (home.getFile().getChildFile ("escaped.sh").exists()) << c.description;
+        EXPECT_FALSE (userHome.getChildFile ("escaped.sh").exists()) << c.description;
         if (c.installs)
         {
+            // The package is deleted; its entries are in a new private folder beside it.
             EXPECT_TRUE (waitFor ([this] { return marker().existsAsFile(); })) << c.description << ": the installer ran";
-            EXPECT_EQ (launcher.launched[0], downloads.getChildFile ("setup.sh").getFullPathName());
-            EXPECT_EQ (downloads.getChildFile ("data/readme.txt").loadFileAsString(), "read me");
+            ASSERT_EQ (filesIn (downloads), 1) << c.description;
+            const auto unpacked = juce::File (launcher.launched[0]).getParentDirectory();
+            EXPECT_EQ (unpacked.getParentDirectory(), downloads);
+            EXPECT_TRUE (unpacked.getFileName().startsWith ("TavoRemote-1.0.27-")) << unpacked.getFullPathName();
+            EXPECT_EQ (permissionsOf (unpacked), 0700);
+            EXPECT_EQ (juce::File (launcher.launched[0]).getFileName(), "setup.sh");
+            EXPECT_EQ (unpacked.getChildFile ("data/readme.txt").loadFileAsString(), "read me");
         }
         else
-            EXPECT_FALSE (downloads.getChildFile ("setup.sh").exists()) << c.description << ": nothing was unpacked";
+            EXPECT_EQ (filesIn (downloads), 0) << c.description << ": nothing of the package is left";
     }
+}
+
+TEST_F (UpdateCheckerTest, AFileOfThePackagesNameInTheDownloadsFolderIsNeverTouched)
+{
+    // A version file only has to name a plain file to aim at one the user keeps in ~/Downloads.
+    const KeyPair strangers;
+    const auto zip = makeZip ({ { "setup.sh", installerScript() } });
+    const auto downloads = paths().downloadsFolder;
+    const auto report = downloads.getChildFile ("report.pdf");
+    const auto elsewhere = home.getFile().getChildFile ("elsewhere.pdf");
+
+    const struct
+    {
+        const char* description;
+        LoopbackHttpServer::Response response;
+        const PackageSecretKey& key;
+        const char* keptAs; // the name the verified package was given; empty: none
+    } answers[] = {
+        { "a bad signature", {}, strangers.secretKey, "" },
+        { "status 404", { 404, {}, false }, keys.secretKey, "" },
+        { "a truncated download", { 200, {}, true }, keys.secretKey, "" },
+        { "a good package", {}, keys.secretKey, "report (3).pdf" },
+    };
+    for (const bool reportIsALink : { false, true })
+        for (const auto& a : answers)
+        {
+            const auto description = juce::String (a.description) + (reportIsALink ? " (report.pdf a link)" : " (report.pdf a file)");
+            downloads.deleteRecursively();
+            downloads.createDirectory();
+            marker().deleteFile();
+            elsewhere.replaceWithText ("the user's other report");
+            if (reportIsALink)
+            {
+                ASSERT_TRUE (elsewhere.createSymbolicLink (report, true));
+            }
+            else
+                report.replaceWithText ("the user's report");
+            downloads.getChildFile ("report (2).pdf").replaceWithText ("the user's second report");
+            launcher.launched.clear();
+            host = {};
+            dialogs.answers = { Choice::downloadNow };
+
+            auto response = a.response;
+            response.body = zip;
+            server.serve ("/go/wp-content/uploads/report.pdf", response);
+            serveVersionFile (entry ("TavoRemote", "1.0.27", "report.pdf", signBytes (zip, { "TavoRemote", "1.0.27" }, a.key)));
+            makeChecker();
+            runCheck();
+
+            EXPECT_EQ (report.isSymbolicLink(), reportIsALink) << description;
+            EXPECT_EQ (report.loadFileAsString(), reportIsALink ? "the user's other report" : "the user's report") << description;
+            EXPECT_EQ (elsewhere.loadFileAsString(), "the user's other report") << description;
+            EXPECT_EQ (downloads.getChildFile ("report (2).pdf").loadFileAsString(), "the user's second report") << description;
+
+            const bool installs = juce::String (a.keptAs).isNotEmpty();
+            EXPECT_EQ (launcher.launched.size(), installs ? 1 : 0) << description << "\n" << log.text();
+            // Left: the user's two files and, after an install, the folder the installer runs in.
+            EXPECT_EQ (filesIn (downloads), installs ? 3 : 2) << description;
+            if (installs)
+            {
+                EXPECT_TRUE (log.contains ("Package [report.pdf] saved as [" + juce::String (a.keptAs) + "].")) << log.text();
+                EXPECT_TRUE (log.contains ("Delete [" + juce::String (a.keptAs) + "].")) << log.text();
+                EXPECT_TRUE (waitFor ([this] { return marker().existsAsFile(); })) << description;
+            }
+            report.deleteFile();
+        }
 }
 
 TEST_F (UpdateCheckerTest, ADriverIsInstalledBeforeTheProgramQuits)

@@ -123,7 +123,7 @@ TEST_F (WindowFixture, ZoomAlwaysOnTopAndLatencyTicksFollowTheirSettingsAndExitA
     invoke (*window, ids::checkForUpdates);
     EXPECT_FALSE (app.ignoreAppUpdate);
     EXPECT_FALSE (app.ignoreDrvUpdate);
-    EXPECT_TRUE (app.updateCheckRequested);
+    EXPECT_FALSE (app.updateCheckRequested) << "answered at once: this window's checker names no server";
 
     // Exit goes through the application, which saves the settings before it quits.
     invoke (*window, ids::exitApp);

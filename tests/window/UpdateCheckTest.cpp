@@ -84,6 +84,26 @@ TEST_F (UpdateWindowFixture, CheckForUpdatesShowsTheBoxForWhatTheServerOffers)
     EXPECT_TRUE (requests.back().target.startsWith ("/support/Version.xml?SN=")) << requests.back().target;
 }
 
+TEST_F (UpdateWindowFixture, CheckForUpdatesWithNoServerSaysSoInABox)
+{
+    pendingLinks->midiPorts = { &makeDevice() };
+    openWindow(); // its checker names no server, as a build given none
+
+    ASSERT_TRUE (window->getCommandManager().invokeDirectly (CommandIds::checkForUpdates, false));
+    const auto said = boxes.taken();
+    ASSERT_EQ (said.size(), 1u);
+    EXPECT_EQ (said[0].title, "No Update Check");
+    EXPECT_EQ (said[0].text, "This build of Tavo Remote names no update server, so it cannot check for updates.");
+    EXPECT_FALSE (app.updateCheckRequested);
+
+    // The automatic check on the first refresh stays quiet.
+    window->setVisible (true);
+    refreshNow();
+    window->setVisible (false);
+    EXPECT_EQ (boxes.taken().size(), 1u);
+    EXPECT_TRUE (server.getRequests().empty());
+}
+
 TEST_F (UpdateWindowFixture, TheDriverVersionComesFromTheFirstThunderboltAdapter)
 {
     makePcieDevice (0, 0x3114);

@@ -1,0 +1,53 @@
+#include "app/CommandLine.h"
+
+#include "app/Version.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* helpText =
+    "Usage: tavo-remote [--help | --version]\n"
+    "\n"
+    "Finds the Tavo converters reachable from this computer and shows them in a window,\n"
+    "where their state is read and changed. It needs a display; tavoctl reaches the\n"
+    "converters from a terminal without one.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "Settings and log: $XDG_CONFIG_HOME/Vark/ (by default ~/.config/Vark/).\n"
+    "See tavo-remote(1), tavoctl(1) and tavo-sim(1).\n";
+
+bool is (const char* argument, const char* shortName, const char* longName)
+{
+    return std::strcmp (argument, shortName) == 0 || std::strcmp (argument, longName) == 0;
+}
+} // namespace
+
+namespace tavo
+{
+std::optional<int> answerCommandLine (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        if (is (argument, "-h", "--help"))
+        {
+            out << helpText;
+            return 0;
+        }
+        if (is (argument, "-V", "--version"))
+        {
+            out << "tavo-remote " << applicationVersion << "\n";
+            return 0;
+        }
+        if (argument[0] == '-')
+        {
+            err << "tavo-remote: unknown option " << argument << " (see tavo-remote --help)\n";
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+} // namespace tavo
