@@ -2,7 +2,6 @@
 
 #include "log/ProgramLog.h"
 #include "files/PropertiesXml.h"
-#include "files/SafeXmlReader.h"
 #include "files/WholeFileWriter.h"
 
 namespace tavo
@@ -48,11 +47,7 @@ void FileSettingsStorage::readFile()
         return;
 
     juce::String error;
-    const auto root = readXmlFile (file, maxSettingsFileBytes, error);
-    if (root != nullptr && ! readPropertiesXml (*root, properties))
-        error = "it is not a settings file";
-
-    if (root == nullptr || error.isNotEmpty())
+    if (! readPropertiesFile (file, maxSettingsFileBytes, properties, error))
     {
         properties.clear();
         keepDamagedFileAside (error);

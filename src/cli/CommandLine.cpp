@@ -135,9 +135,13 @@ ParsedInvocation parseCommandLine (const juce::StringArray& arguments)
         }
         else if (word == "--device")
         {
-            if (value.isEmpty() || ! value.containsOnly ("0123456789") || value.length() > 3)
-                return fail ("--device takes a device index (see tavoctl list)");
-            inv.device = value.getIntValue();
+            // A number of up to three digits is an index; anything else names a converter.
+            if (value.trim().isEmpty())
+                return fail ("--device takes a device index or a converter's name (see tavoctl list)");
+            if (value.containsOnly ("0123456789") && value.length() <= 3)
+                inv.device = value.getIntValue();
+            else
+                inv.deviceName = value.trim();
         }
         else if (word == "--timeout" || word == "--interval")
         {

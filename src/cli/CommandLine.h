@@ -23,7 +23,8 @@ struct Invocation
 
     juce::StringArray links;   // "tcpip", "dante", "midi", "pcie"; empty: the user's settings
     juce::String address;      // --address
-    std::optional<int> device; // --device
+    std::optional<int> device; // --device N
+    juce::String deviceName;   // --device NAME: the name given in the application
     bool json = false, raw = false, dryRun = false, watch = false, digital = false, help = false, version = false;
     double timeoutSeconds = 5.0;
     double intervalSeconds = 0.5;

@@ -115,7 +115,7 @@ const std::vector<OptionHelp>& optionHelp()
     static const std::vector<OptionHelp> options = {
         { "--link", "tcpip|dante|midi|pcie", "Look for converters on this link; repeat it for several. Without it, the links enabled in the application's settings, else TCP/IP." },
         { "--address", "A", "The TCP/IP address (or host name) of the converter's redirector; only it is asked. Without it, the address in the application's settings, else the network is searched as the application does." },
-        { "--device", "N", "The converter with index N in the list; needed when more than one is found." },
+        { "--device", "N|NAME", "The converter with index N in the list, or the one named NAME in Tavo Remote (\"Rename Converter...\"); needed when more than one is found." },
         { "--json", "", "Print the result as JSON." },
         { "--timeout", "S", "Give up after S seconds without an answer (default 5)." },
         { "--raw", "", "Show and take register values as bytes instead of decoded." },

@@ -4,7 +4,10 @@
 #include "devices/manager/CMidiConnections.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
-#include "files/SafeXmlReader.h"
+#include "app/SettingsKeys.h"
+#include "app/SettingsStorage.h"
+#include "files/PropertiesXml.h"
+#include "files/StrictNumbers.h"
 
 #include <csignal>
 #include <map>
@@ -14,41 +17,50 @@ namespace tavo::cli
 {
 namespace
 {
-    constexpr juce::int64 settingsFileLimit = 1024 * 1024;
-
-    /** The links and address the application's settings name, read without changing the file.
-        A file that cannot be read safely counts as no settings. */
+    /** The links, address, pane state and converter names the application's settings hold,
+        read as the application reads its settings file, without changing the file. A file that
+        cannot be read safely counts as no settings. */
     struct ToolSettings
     {
         juce::uint8 mask = CMidiConnections::tcpipBit;
         juce::String address;
         SceneSettings scene;
+        juce::PropertySet values;
     };
 
     ToolSettings readSettings (const juce::File& file)
     {
+        namespace keys = settingsKeys;
         ToolSettings settings;
         juce::String error;
-        const auto xml = file.existsAsFile() ? readXmlFile (file, settingsFileLimit, error) : nullptr;
-        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-            return settings;
-
-        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (! file.existsAsFile() || ! readPropertiesFile (file, maxSettingsFileBytes, settings.values, error))
         {
-            const auto name = value->getStringAttribute ("name");
-            if (name == "ValidConnections")
-            {
-                const auto mask = (juce::uint8) value->getIntAttribute ("val");
-                settings.mask = mask == 0 ? (juce::uint8) 14 : mask; // as the application reads it
-            }
-            else if (name == "TCPIPAddress")
-                settings.address = value->getStringAttribute ("val").trim();
-            else if (name == "ShowAdapter" || name == "ShowXBay")
-                (name == "ShowAdapter" ? settings.scene.panes.showAdapter : settings.scene.panes.showXBay) = value->getStringAttribute ("val").getIntValue() != 0;
-            else if (name == "InputsLinkState" || name == "OutputsLinkState")
-                (name == "InputsLinkState" ? settings.scene.links.inputs : settings.scene.links.outputs) = (juce::uint32) value->getStringAttribute ("val").getLargeIntValue();
+            settings.values.clear();
+            return settings;
         }
+
+        const auto& values = settings.values;
+        if (values.containsKey (keys::validConnections))
+        {
+            // As the application reads it: not a number, or 0, is the scan's default.
+            const auto mask = (juce::uint8) parseInteger (values.getValue (keys::validConnections)).value_or (14);
+            settings.mask = mask == 0 ? (juce::uint8) 14 : mask;
+        }
+        settings.address = values.getValue (keys::tcpipAddress).trim();
+        auto& panes = settings.scene.panes;
+        panes.showAdapter = values.getIntValue (keys::showAdapter, panes.showAdapter ? 1 : 0) != 0;
+        panes.showXBay = values.getIntValue (keys::showXBay, panes.showXBay ? 1 : 0) != 0;
+        if (values.containsKey (keys::inputsLinkState))
+            settings.scene.links.inputs = keys::readLinkState (values, keys::inputsLinkState);
+        if (values.containsKey (keys::outputsLinkState))
+            settings.scene.links.outputs = keys::readLinkState (values, keys::outputsLinkState);
         return settings;
+    }
+
+    /** The name the user gave the converter in the application, or empty. */
+    juce::String givenName (const ToolSettings& settings, CMidiDevice& device)
+    {
+        return settingsKeys::readConverterName (settings.values, serialText (device.GetSerial()));
     }
 
     juce::String linkName (CMidiDevice& device)
@@ -76,7 +88,7 @@ namespace
         return juce::String::formatted ("%04d-%02d-%02d", d.year, d.month, d.day);
     }
 
-    int runList (Session& session, const Invocation& inv, std::ostream& out)
+    int runList (Session& session, const Invocation& inv, const ToolSettings& settings, std::ostream& out)
     {
         juce::Array<juce::var> list;
         juce::String text;
@@ -87,11 +99,13 @@ namespace
             const auto date = d->GetFirmwareDate();
             const auto serial = serialText (d->GetSerial());
             const int kind = d->GetXBayKind();
+            const auto given = givenName (settings, *d);
 
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("index", index);
             entry->setProperty ("link", linkName (*d));
             entry->setProperty ("name", d->GetDisplayName());
+            entry->setProperty ("given_name", given.isEmpty() ? juce::var() : juce::var (given));
             entry->setProperty ("model", modelName (d->GetModel()));
             entry->setProperty ("model_code", d->GetModel());
             entry->setProperty ("firmware", firmware);
@@ -99,7 +113,7 @@ namespace
             entry->setProperty ("serial", serial.isEmpty() ? juce::var() : juce::var (serial));
 
             juce::String line;
-            line << index << ": " << d->GetDisplayName() << " [" << linkName (*d) << "] model " << modelName (d->GetModel())
+            line << index << ": " << (given.isEmpty() ? d->GetDisplayName() : given + " (" + d->GetDisplayName() + ")") << " [" << linkName (*d) << "] model " << modelName (d->GetModel())
                  << ", firmware " << firmware << (date == 0 ? juce::String() : " of " + isoDate (date))
                  << ", serial " << (serial.isEmpty() ? "none" : serial);
 
@@ -277,14 +291,33 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
     }
 
     if (inv.command == "list")
-        return runList (session, inv, env.out);
+        return runList (session, inv, settings, env.out);
 
     const auto& devices = session.devices();
-    int index = inv.device.value_or (0);
-    // A scene covers every converter, as the application's does.
-    if (! inv.device && devices.size() > 1 && inv.command != "scene")
+    auto chosen = inv;
+    if (inv.deviceName.isNotEmpty())
     {
-        env.err << "tavoctl: " << (int) devices.size() << " converters found; choose one with --device N (see tavoctl list)" << std::endl;
+        std::vector<int> named;
+        for (int i = 0; i < (int) devices.size(); ++i)
+            if (givenName (settings, *devices[(size_t) i]).equalsIgnoreCase (settingsKeys::cleanConverterName (inv.deviceName)))
+                named.push_back (i);
+        if (named.empty())
+        {
+            env.err << "tavoctl: no converter named \"" << inv.deviceName << "\" (see tavoctl list)" << std::endl;
+            return exitNoDevice;
+        }
+        if (named.size() > 1)
+        {
+            env.err << "tavoctl: " << (int) named.size() << " converters are named \"" << inv.deviceName << "\"; choose one with --device N (see tavoctl list)" << std::endl;
+            return exitUsage;
+        }
+        chosen.device = named.front();
+    }
+    const int index = chosen.device.value_or (0);
+    // A scene covers every converter, as the application's does.
+    if (! chosen.device && devices.size() > 1 && inv.command != "scene")
+    {
+        env.err << "tavoctl: " << (int) devices.size() << " converters found; choose one with --device N or NAME (see tavoctl list)" << std::endl;
         return exitUsage;
     }
     if (! juce::isPositiveAndBelow (index, (int) devices.size()))
@@ -295,7 +328,7 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
 
     auto& device = *devices[(size_t) index];
     session.select (device);
-    CommandContext context (inv, session, device);
+    CommandContext context (chosen, session, device);
     context.sceneSettings = settings.scene;
     return dispatch (context);
 }

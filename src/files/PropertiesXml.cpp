@@ -35,6 +35,19 @@ namespace
     }
 } // namespace
 
+bool readPropertiesFile (const juce::File& file, juce::int64 maxBytes, juce::PropertySet& values, juce::String& error)
+{
+    const auto root = readXmlFile (file, maxBytes, error);
+    if (root == nullptr)
+        return false;
+    if (! readPropertiesXml (*root, values))
+    {
+        error = "it is not a settings file";
+        return false;
+    }
+    return true;
+}
+
 bool readPropertiesXml (const juce::XmlElement& root, juce::PropertySet& values)
 {
     if (! root.hasTagName ("PROPERTIES"))

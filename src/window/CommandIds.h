@@ -15,6 +15,7 @@ enum : juce::CommandID
     saveScene = 0x200013,
     alwaysOnTop = 0x200014,
     about = 0x200015,
+    renameConverter = 0x200016,
     zoomFirst = 0x200020, // Auto, 50% ... 300%
     asioBufferFirst = 0x200040, // 32 x 2^k, k = 0..8
     payloadFirst = 0x200050, // Auto, 2 ... 64

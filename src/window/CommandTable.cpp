@@ -30,6 +30,7 @@ namespace
     const Entry fixedEntries[] = {
         { mainMenu, "Main Menu", "" },
         { connection, "Connection...", "Edit the connection settings." },
+        { renameConverter, "Rename Converter...", "Give the converter shown a name of your own." },
         { restoreDefaults, "Restore Defaults", "Restores all controls to factory default settings." },
         { openScene, "Open Scene...", "Open Scene" },
         { saveScene, "Save Scene...", "Save Scene" },
@@ -81,7 +82,7 @@ namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)

@@ -16,7 +16,10 @@
 #include "ui/toolbar/ToolbarImages.h"
 #include "ui/toolbar/ToolbarItemIds.h"
 #include "update/UpdateChecker.h"
+#include "window/CommandIds.h"
 #include "window/MainAppWindow.h"
+#include "window/NoConverterHint.h"
+#include "window/ConverterTabs.h"
 #include "window/WindowUpdateHost.h"
 
 namespace
@@ -41,8 +44,8 @@ const LinkImages* imagesForLink (int linkType)
 }
 } // namespace
 
-MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& appState)
-    : window (owner), toolbarFactory (&owner.getCommandManager())
+MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& state)
+    : window (owner), toolbarFactory (&owner.getCommandManager()), appState (state)
 {
     toolbar = std::make_unique<juce::Toolbar>();
     addAndMakeVisible (*toolbar);
@@ -64,7 +67,7 @@ MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& appS
 
     if (deviceCount > 1)
     {
-        tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+        tabs = std::make_unique<ConverterTabs> ([this] (int index) { showTabMenu (index); });
         tabs->setTabBarDepth (28);
         tabs->setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (0xFF555555));
         addAndMakeVisible (*tabs);
@@ -103,6 +106,13 @@ MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& appS
 
     if (tabs != nullptr)
         tabs->setCurrentTabIndex (currentDevice);
+
+    baseTitle = window.getName();
+    showConverterNames();
+
+    hint = std::make_unique<NoConverterHint> ([this] { window.getCommandManager().invokeDirectly (CommandIds::connection, false); });
+    addChildComponent (*hint);
+    updateNoConverterHint();
 
     const auto bounds = appState.windowBounds;
     if (bounds.getWidth() < 3 || bounds.getHeight() < 29)
@@ -145,7 +155,8 @@ void MainComponent::findToolbarItems()
         auto* item = toolbar->getItemComponent (i);
         switch (toolbar->getItemId (i))
         {
-            case RateItem: rateSelector = &static_cast<ComboBoxToolbarItem*> (item)->getComboBox();
+            case RateItem: rateItem = static_cast<ComboBoxToolbarItem*> (item);
+                           rateSelector = &rateItem->getComboBox();
                            static_cast<ComboBoxToolbarItem*> (item)->setOwner (this); break;
             case ClockItem: clockSelector = &static_cast<ComboBoxToolbarItem*> (item)->getComboBox();
                             static_cast<ComboBoxToolbarItem*> (item)->setOwner (this); break;
@@ -205,6 +216,8 @@ void MainComponent::resized()
     }
 
     latencyLabel->setBounds (w - 280, 3, 240, 27);
+    if (hint != nullptr)
+        hint->setBounds (0, 30, w, h - 30);
 }
 
 void MainComponent::setPage (int page)
@@ -258,7 +271,11 @@ void MainComponent::setPage (int page)
         viewport->setViewedComponent (pane, false);
         pane->layout();
         setReportingMode (d, 6);
+        giveRoutingKeysTheFocus (true);
     }
+
+    if (hintShown)
+        showDeviceControls (false);
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -276,6 +293,8 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (currentPage != 1)
         if (auto* pane = devicePanes[(size_t) currentDevice].get())
             pane->layout();
+    showConverterNames();
+    giveRoutingKeysTheFocus (true);
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
@@ -322,18 +341,17 @@ void MainComponent::timerCallback()
     const juce::uint32 elapsed = now - previousRefreshTime;
     previousRefreshTime = now;
 
-    // On the first refresh while shown, the routing keys go to the outputs panel.
     if (updateCheckPending && isShowing())
     {
         updateCheckPending = false;
-        if (auto* pane = devicePanes[(size_t) currentDevice].get())
-            if (auto* outputs = pane->getOutputsPanel(); outputs != nullptr && outputs->isShowing())
-                outputs->grabKeyboardFocus();
         updateChecker->startUpdateCheck();
     }
 
     if (elapsed < minRefreshIntervalMs)
         return;
+
+    updateNoConverterHint();
+    giveRoutingKeysTheFocus (false);
 
     auto* d = getCurrentDevice();
     if (d != nullptr)

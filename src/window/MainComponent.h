@@ -9,6 +9,7 @@ class MainAppWindow;
 class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
+class NoConverterHint;
 class TextButtonToolbarItem;
 namespace tavo { class ApplicationState; class UpdateChecker; class UpdateHost; }
 
@@ -64,6 +65,8 @@ public:
     MetersRTA* getRtaPanel (int i) const { return juce::isPositiveAndBelow (i, deviceCount) ? rtaPanels[(size_t) i].get() : nullptr; }
     juce::Toolbar& getToolbar() noexcept { return *toolbar; }
     juce::TabbedComponent* getTabs() const noexcept { return tabs.get(); }
+    /** What shows instead of the device page while no converter answers; nullptr otherwise. */
+    NoConverterHint* getNoConverterHint() const noexcept { return hintShown ? hint.get() : nullptr; }
     juce::Label& getLatencyLabel() noexcept { return *latencyLabel; }
     juce::ComboBox* getRateSelector() const noexcept { return rateSelector; }
     juce::ImageButton* getStatusButton() const noexcept { return statusButton; }
@@ -71,6 +74,14 @@ public:
     juce::TextButton* getRtaButton() const noexcept { return rtaButton; }
     juce::TextButton* getAdapterButton() const noexcept { return adapterButton; }
     juce::TextButton* getXBayButton() const noexcept { return xbayButton; }
+
+    /** Opens the "Rename Converter" dialog for the device of page index; the name chosen is kept
+        by the device's serial number in the settings and shown on its tab and in the title. */
+    void renameConverter (int index);
+    /** Whether the device of page index has a serial number to keep a name by. */
+    bool canRenameConverter (int index);
+    /** The name the user gave the device of page index, or empty. */
+    juce::String getConverterName (int index);
 
     /** The latency text for a transfer count in units of 512 ns at a rate index. */
     static juce::String latencyText (juce::uint32 count, int rateIndex);
@@ -98,6 +109,24 @@ private:
     void showRoutingAndRtaButtons (bool routing, bool rta);
     void setReportingMode (CMidiDevice* device, juce::uint8 mode);
 
+    /** Shows the hint instead of the device pages while no converter is active, and the pages
+        (with the toolbar's device controls) again once one is. */
+    void updateNoConverterHint();
+    void showDeviceControls (bool shown);
+
+    /** Gives the outputs panel of the shown routing page the keyboard focus, so that the routing
+        keys work without a click first. On a refresh only while nothing in the window has the
+        focus; when a page has just been shown, also from another control of this component. A
+        text field, a dialog or another program keeps the focus. */
+    void giveRoutingKeysTheFocus (bool pageShown);
+
+    /** The tab's menu (right click): "Rename Converter...". */
+    void showTabMenu (int index);
+    /** Tab texts, their tooltips (the serial number) and the window title from the names. */
+    void showConverterNames();
+    /** Where the names are kept: the application's settings, else names for this run only. */
+    juce::PropertySet& converterNames();
+
     std::array<std::unique_ptr<juce::Viewport>, maxPages> viewports;
     std::array<std::unique_ptr<MetersRTA>, maxPages> rtaPanels;
     std::array<std::unique_ptr<MonitorSource>, maxPages> devicePanes;
@@ -105,6 +134,8 @@ private:
     std::unique_ptr<juce::Toolbar> toolbar;
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
+    std::unique_ptr<NoConverterHint> hint;
+    bool hintShown = false;
 
     // Refreshes closer together than this are dropped.
     static constexpr juce::uint32 minRefreshIntervalMs = 2;
@@ -114,6 +145,10 @@ private:
     std::unique_ptr<tavo::UpdateChecker> updateChecker;
     bool updateCheckPending = true;
 
+    tavo::ApplicationState& appState;
+    juce::String baseTitle;
+    juce::PropertySet sessionNames;
+    ComboBoxToolbarItem* rateItem = nullptr;
     juce::ComboBox* rateSelector = nullptr;
     juce::ComboBox* clockSelector = nullptr;
     juce::TextButton* routingButton = nullptr;

@@ -83,6 +83,8 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     }
 
     result.setTicked (ticked);
+    if (id == ids::renameConverter)
+        result.setActive (mainComponent != nullptr && mainComponent->canRenameConverter (mainComponent->currentDevice));
 }
 
 bool MainAppWindow::perform (const InvocationInfo& info)
@@ -97,6 +99,11 @@ bool MainAppWindow::perform (const InvocationInfo& info)
         createMainMenu().show();
     else if (id == ids::connection)
         showConnectionDialog();
+    else if (id == ids::renameConverter)
+    {
+        if (mainComponent != nullptr)
+            mainComponent->renameConverter (mainComponent->currentDevice);
+    }
     else if (id == ids::restoreDefaults)
         restoreDefaults();
     else if (id == ids::openScene || id == ids::saveScene)
@@ -158,6 +165,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
 
     juce::PopupMenu menu;
     menu.addCommandItem (cm, ids::connection);
+    menu.addCommandItem (cm, ids::renameConverter);
     menu.addCommandItem (cm, ids::restoreDefaults);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::openScene);

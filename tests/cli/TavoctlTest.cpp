@@ -1,6 +1,8 @@
 #include "TavoctlFixture.h"
 
+#include "app/SettingsKeys.h"
 #include "cli/HelpText.h"
+#include "files/PropertiesXml.h"
 #include "devices/protocol/RegisterAddresses.h"
 
 namespace
@@ -297,6 +299,59 @@ TEST_F (Tavoctl, SeveralConvertersNeedAChoice)
 
     EXPECT_EQ (run ("--device 1 set REG_MONITOR_LEVEL 0").code, 0);
     EXPECT_EQ (other.getRegister (REG_MONITOR_LEVEL), 192);
+    EXPECT_NE (devices[0]->getRegister (REG_MONITOR_LEVEL), 192);
+}
+
+TEST_F (Tavoctl, ConvertersNamedInTheApplicationAreListedAndChosenByName)
+{
+    addDevice();
+    tavo::sim::IdentityOptions second;
+    second.serial = { 22, 8, 7 };
+    auto& booth = addDevice (second);
+    const auto listed = juce::JSON::parse (juce::String (run ("list --json").out));
+    const auto serial0 = listed[0]["serial"].toString(), serial1 = listed[1]["serial"].toString();
+    ASSERT_TRUE (serial0.isNotEmpty() && serial1.isNotEmpty());
+
+    // The settings file as the application writes it after "Rename Converter...".
+    const auto nameThem = [this, &serial0, &serial1] (const juce::String& first, const juce::String& other)
+    {
+        juce::PropertySet values;
+        tavo::settingsKeys::writeConverterName (values, serial0, first);
+        tavo::settingsKeys::writeConverterName (values, serial1, other);
+        values.setValue (tavo::settingsKeys::validConnections, (int) CMidiConnections::tcpipBit);
+        settingsFile.getFile().deleteFile();
+        juce::FileOutputStream out (settingsFile.getFile());
+        tavo::writePropertiesXml (values.getAllProperties(), out);
+    };
+
+    struct Case
+    {
+        const char* first;
+        const char* other;
+        const char* line;
+        int code;
+        const char* output; // a part of standard output, or of standard error when the code is not 0
+    };
+    const Case cases[] = {
+        { "Studio A", "Booth", "list", 0, "0: Studio A (1: Tavo 2Memory) [TCP/IP]" },
+        { "Studio A", "Booth", "list", 0, "1: Booth (2: Tavo 2Memory) [TCP/IP]" },
+        { "Studio A", "", "list", 0, "1: 2: Tavo 2Memory [TCP/IP]" },
+        { "Studio A", "Booth", "list --json", 0, "\"given_name\": \"Booth\"" },
+        { "Studio A", "", "list --json", 0, "\"given_name\": null" },
+        { "Studio A", "Booth", "--device booth set REG_MONITOR_LEVEL 0", 0, "REG_MONITOR_LEVEL (40) = 0.0 dB" },
+        { "Studio A", "Booth", "--device \"Studio A\" clock", 0, "clock Internal" },
+        { "Studio A", "Booth", "--device Nowhere clock", 1, "no converter named \"Nowhere\" (see tavoctl list)" },
+        { "Booth", "Booth", "--device Booth clock", 2, "2 converters are named \"Booth\"" },
+        { "Studio A", "Booth", "--device= clock", 2, "--device takes a device index or a converter's name" },
+    };
+    for (const auto& c : cases)
+    {
+        nameThem (c.first, c.other);
+        const auto r = run (c.line);
+        EXPECT_EQ (r.code, c.code) << c.line << "\n" << r.err;
+        EXPECT_NE ((c.code == 0 ? r.out : r.err).find (c.output), std::string::npos) << c.line << "\n" << r.out << r.err;
+    }
+    EXPECT_EQ (booth.getRegister (REG_MONITOR_LEVEL), 192) << "--device booth chose the converter named Booth";
     EXPECT_NE (devices[0]->getRegister (REG_MONITOR_LEVEL), 192);
 }
 

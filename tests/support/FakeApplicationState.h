@@ -4,7 +4,8 @@
 #include "app/Version.h"
 
 /** The program's state for a main window built without an application object: plain values,
-    zoom and always-on-top kept as values only, no stored settings, quits counted. */
+    zoom and always-on-top kept as values only, stored settings only when a test gives them,
+    quits counted. */
 class FakeApplicationState : public tavo::ApplicationState
 {
 public:
@@ -14,8 +15,9 @@ public:
     const juce::String getApplicationVersion() override { return tavo::applicationVersion; }
     void setZoom (float newZoom) override { zoom = newZoom; }
     void setAlwaysOnTop (bool shouldBeOnTop) override { alwaysOnTop = shouldBeOnTop; }
-    juce::PropertySet* getStoredSettings() override { return nullptr; }
+    juce::PropertySet* getStoredSettings() override { return storedSettings; }
     void requestQuit() override { ++quitRequests; }
 
     int quitRequests = 0;
+    juce::PropertySet* storedSettings = nullptr; // none unless a test gives them
 };

@@ -16,9 +16,9 @@ inline void settle (int ms = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** A left click in the middle of the component, pressed and released through its window's
-    peer: the component must be showing in a window on the desktop. */
-inline void clickWithMouse (juce::Component& target)
+/** A click in the middle of the component (the left button unless another is given), pressed and
+    released through its window's peer: the component must be showing in a window on the desktop. */
+inline void clickWithMouse (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
 {
     auto* peer = target.getPeer();
     jassert (peer != nullptr && target.isShowing());
@@ -30,7 +30,7 @@ inline void clickWithMouse (juce::Component& target)
     const auto time = juce::jmax (juce::Time::currentTimeMillis(), lastEventTime + 1000);
     lastEventTime = time + 50;
     const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto left = button;
 
     peer->handleMouseEvent (mouse, at, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     peer->handleMouseEvent (mouse, at, left, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time + 10);
@@ -45,6 +45,27 @@ inline bool pressKey (juce::Component& target, const juce::KeyPress& key)
     target.grabKeyboardFocus();
     auto* peer = target.getPeer();
     return peer != nullptr && peer->handleKeyPress (key);
+}
+
+/** Keys pressed through the peer of the component's window, to whatever has the keyboard focus
+    there (or the modal component): unlike pressKey, the focus is left where it is. True when
+    every key was taken. */
+inline bool pressKeysInWindow (juce::Component& window, std::initializer_list<juce::KeyPress> keys)
+{
+    auto* peer = window.getPeer();
+    bool taken = peer != nullptr;
+    for (const auto& key : keys)
+        taken = peer != nullptr && peer->handleKeyPress (key) && taken;
+    return taken;
+}
+
+/** Types the text into the component, one key per character, through its window's peer. */
+inline void typeText (juce::Component& target, const juce::String& text)
+{
+    target.grabKeyboardFocus();
+    if (auto* peer = target.getPeer())
+        for (auto c : text)
+            peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
 }
 
 /** The showing dialog window with this title, or nullptr. */

@@ -50,7 +50,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
-    ASSERT_EQ (all.size(), 55);
+    ASSERT_EQ (all.size(), 56);
     EXPECT_EQ (all.getFirst(), ids::mainMenu);
     EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
@@ -76,7 +76,10 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         ASSERT_NE (info, nullptr) << std::hex << id;
         EXPECT_TRUE (info->shortName.isNotEmpty()) << std::hex << id;
         EXPECT_EQ (info->categoryName, "General") << std::hex << id;
-        EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << id;
+        if (id == ids::renameConverter)
+            EXPECT_EQ (info->flags, juce::ApplicationCommandInfo::isDisabled) << "no converter to name";
+        else
+            EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << id;
 
         juce::Array<juce::KeyPress> expected;
         for (const auto& k : keyed)
@@ -244,7 +247,7 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     window->getAllCommands (all);
     for (auto id : all)
         if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
-            && id != ids::adapterSettings && id != ids::exitApp)
+            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 

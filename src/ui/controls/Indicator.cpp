@@ -37,6 +37,5 @@ void Indicator::paintButton (juce::Graphics& g, bool, bool)
     g.drawHorizontalLine (h - 1, 0.0f, (float) w);
 
     g.setColour (findColour (on ? textColourOnId : textColourOffId));
-    g.setFont (getSharedBoldFont());
-    g.drawText (getButtonText(), 2, 2, w - 4, h - 6, juce::Justification::centred, true);
+    drawFittedLabel (g, getButtonText(), { 2, 2, w - 4, h - 6 }, getSharedBoldFont());
 }

@@ -24,3 +24,13 @@ juce::Font getSharedBoldFont()
 
     return makeDefaultSansSerifFont ("Bold", 14.0f);
 }
+
+void drawFittedLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font)
+{
+    const float room = (float) area.getWidth() - 4.0f;
+    const float width = font.getStringWidthFloat (text);
+    if (width > room && room > 0.0f)
+        font.setHorizontalScale (font.getHorizontalScale() * juce::jmax (minimumLabelScale, room / width));
+    g.setFont (font);
+    g.drawText (text, area, juce::Justification::centred, true);
+}

@@ -21,3 +21,11 @@ juce::Font getSharedBoldFont();
 
 /** A new default sans-serif font of the given style and height. */
 juce::Font makeDefaultSansSerifFont (const juce::String& style, float height);
+
+/** The narrowest a label's letters are drawn, as a share of their width. */
+constexpr float minimumLabelScale = 0.7f;
+
+/** Draws a one-line label centred in the area with the font, its letters narrowed as far as needed
+    (down to minimumLabelScale) so that the whole label shows, with two pixels to spare at each
+    side; only a label too long even then ends in an ellipsis. */
+void drawFittedLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font);

@@ -45,6 +45,5 @@ void VarkButton::paintButton (juce::Graphics& g, bool, bool)
     }
 
     g.setColour (enabled ? findColour (on ? textColourOnId : textColourOffId) : findColour (disabledTextColourId));
-    g.setFont (getSharedBoldFont());
-    g.drawText (label, 0, 0, w, h, juce::Justification::centred, true);
+    drawFittedLabel (g, label, { 0, 0, w, h }, getSharedBoldFont());
 }

@@ -54,6 +54,12 @@ ComboBoxToolbarItem::~ComboBoxToolbarItem()
     comboBox.removeListener (this);
 }
 
+void ComboBoxToolbarItem::setContentShown (bool shown)
+{
+    label.setVisible (shown);
+    comboBox.setVisible (shown);
+}
+
 bool ComboBoxToolbarItem::getToolbarItemSizes (int, bool isVertical, int& preferred, int& minSize, int& maxSize)
 {
     if (isVertical)

@@ -18,6 +18,9 @@ public:
     void contentAreaChanged (const juce::Rectangle<int>&) override {}
 
     juce::ComboBox& getComboBox() noexcept { return comboBox; }
+    /** Shows or hides the label and the selector (the toolbar itself decides the item's own
+        visibility): there is nothing to show while no device is there. */
+    void setContentShown (bool shown);
     void setOwner (DevicePageOwner* newOwner) noexcept { owner = newOwner; }
 
 private:

@@ -9,6 +9,17 @@ using Page = RoutingPage;
 constexpr int adatIn12 = 2, play0102 = 6, adatOut12 = 6, record0102 = 10;
 
 int nameX (juce::Component& page, juce::Component& name) { return page.getLocalPoint (&name, juce::Point<int>()).x; }
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
 } // namespace
 
 TEST_F (Page, ThePageIsSizedFromItsPanelsAndTheAdapterColumn)
@@ -148,4 +159,65 @@ TEST_F (Page, WithoutADeviceGesturesChangeTheControlsButNothingIsSent)
     EXPECT_TRUE (heard().isEmpty());
     EXPECT_EQ (inputs().fader (0).getValue(), -60.0);
     EXPECT_TRUE (outputs().mute (0).getToggleState());
+}
+
+TEST_F (Page, EveryPairNameShowsWholeAndApartFromTheOthersWithAdatOutAndTheUsbCard)
+{
+    struct Case
+    {
+        const char* name;
+        int xbayKind;
+        std::vector<std::pair<int, int>> registers;
+    };
+    const Case cases[] = {
+        { "routing-names-adat-out", 0, { { REG_DIGITAL_IO, 0x08 }, { REG_ADAPTER_FLAGS, 0x81 } } },
+        { "routing-names-usb", tavo::xbayUsb, { { REG_STATUS_5, 0x08 }, { REG_OUTPUT_GROUPS, 3 } } },
+    };
+    // Text is drawn light on a dark face.
+    const auto isInk = [] (juce::Colour c) { return c.getPerceivedBrightness() > 0.5f; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Identity identity;
+        identity.xbayKind = c.xbayKind;
+        showXBay = true;
+        open (identity);
+        for (auto [address, value] : c.registers)
+            deviceSets (address, value);
+        refresh();
+        tavo::test::keepSnapshot (tavo::test::snapshot (*page), c.name);
+
+        for (const bool outputSide : { false, true })
+        {
+            std::vector<std::pair<juce::String, juce::Image>> shown;
+            for (int p = 0; p < (outputSide ? 20 : 14); ++p)
+            {
+                auto& name = outputSide ? outputs().name (p) : inputs().name (p);
+                if (name.isVisible())
+                    shown.emplace_back (name.getButtonText(), tavo::test::snapshot (name));
+            }
+            ASSERT_GE (shown.size(), 6u);
+
+            for (const auto& [text, image] : shown)
+            {
+                // The last letter is whole: an ellipsis would leave only dots at the baseline.
+                int right = -1;
+                for (int x = image.getWidth(); --x >= 0 && right < 0;)
+                    if (tavo::test::countPixels (image, { x, 0, 1, image.getHeight() }, isInk) > 0)
+                        right = x;
+                ASSERT_GT (right, 0) << text;
+                int top = image.getHeight(), bottom = -1;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    if (tavo::test::countPixels (image, { right - 2, y, 3, 1 }, isInk) > 0)
+                        top = juce::jmin (top, y), bottom = y;
+                EXPECT_GE (bottom - top + 1, 5) << text << " ends in dots";
+                EXPECT_LT (right, image.getWidth() - 2) << text << " reaches the edge of its box";
+            }
+
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE (samePixels (shown[i].second, shown[j].second)) << shown[i].first << " looks like " << shown[j].first;
+        }
+    }
 }
