@@ -81,7 +81,7 @@ def check_control(deb, version, programs):
 
 
 def check_lintian(deb, readme):
-    """No errors; every warning's tag is explained in the README."""
+    """No errors; every warning's tag is explained in docs/DEVELOPING.md."""
     result = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True, timeout=600)
     tags = re.findall(r"^([EW]): tavo-remote\S*: (\S+)", result.stdout, re.M)
     errors = [tag for kind, tag in tags if kind == "E"]
@@ -90,7 +90,7 @@ def check_lintian(deb, readme):
     text = read(readme)
     unexplained = sorted({tag for kind, tag in tags if kind == "W" and tag not in text})
     if unexplained:
-        raise Failure("lintian warnings not explained in README.md: %s\n%s" % (unexplained, result.stdout))
+        raise Failure("lintian warnings not explained in docs/DEVELOPING.md: %s\n%s" % (unexplained, result.stdout))
     print("lintian: ok (%d warnings, all explained)" % len(tags))
 
 
@@ -283,7 +283,7 @@ def main():
             shutil.rmtree(args.out, ignore_errors=True)
             deb = build_package(args.build, args.out)
             check_control(deb, args.version, args.program)
-            check_lintian(deb, os.path.join(args.source, "README.md"))
+            check_lintian(deb, os.path.join(args.source, "docs", "DEVELOPING.md"))
         else:
             debs = [f for f in os.listdir(args.out) if f.endswith(".deb")] if os.path.isdir(args.out) else []
             if len(debs) != 1:
