@@ -39,6 +39,7 @@ void showWindow (MainAppWindow& window, MainComponent& main)
     window.setVisible (true);
     juce::PropertySet none;
     main.restorePaneState (none);
+    settle(); // the toolbar's command buttons are enabled by a message once the commands are registered
     ASSERT_TRUE (focusWindow (window));
 }
 
@@ -202,12 +203,14 @@ TEST_F (WindowFixture, AfterAPageOrTabChangeTheRoutingKeysGoToTheShownConverter)
     clickWithMouse (*main->getRtaButton());
     clickWithMouse (*main->getRoutingButton());
     ASSERT_EQ (main->currentPage, 2);
+    refreshNow(); // the window refreshes many times a second while a converter reports
     first.getWireRecord().clear();
     EXPECT_TRUE (pressKeysInWindow (*window, { Key ('m') }));
     EXPECT_FALSE (heardStarting (first, "write 544 = ").isEmpty());
 
     clickWithMouse (*main->getTabs()->getTabbedButtonBar().getTabButton (1));
     ASSERT_EQ (main->currentDevice, 1);
+    refreshNow();
     first.getWireRecord().clear();
     second.getWireRecord().clear();
     EXPECT_TRUE (pressKeysInWindow (*window, { Key ('m') }));
