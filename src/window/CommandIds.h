@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/protocol/HardwareMenuCodes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application commands of the main window (menu, toolbar menu button, key shortcuts). */
@@ -31,7 +33,7 @@ enum : juce::CommandID
 constexpr int numZoomItems = 10;
 constexpr int numAsioBufferSizes = 9;
 constexpr int numPayloadSizes = 7;
-constexpr int numFilters = 8;
+constexpr int numFilters = tavo::numFilters;
 
 /** The zoom values of the "Zoom" items, -1 meaning Auto. 0.6666 is the stored value of "66%". */
 constexpr float zoomValues[numZoomItems] = { -1.0f, 0.5f, 0.6666f, 0.8f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 3.0f };
@@ -39,5 +41,4 @@ constexpr int payloadValues[numPayloadSizes] = { 0, 2, 4, 8, 16, 32, 64 };
 
 inline int asioBufferSize (int k) { return 32 << k; }
 
-extern const char* const filterNames[numFilters];
 } // namespace CommandIds

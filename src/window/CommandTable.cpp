@@ -1,19 +1,5 @@
 #include "window/CommandTable.h"
 
-namespace CommandIds
-{
-const char* const filterNames[numFilters] = {
-    "Minimum Phase",
-    "Linear Phase - Apodizing",
-    "Linear Phase - Fast Rolloff",
-    "Linear Phase - Fast Rolloff - Low Ripple",
-    "Linear Phase - Slow Rolloff",
-    "Minimum Phase - Fast Rolloff",
-    "Minimum Phase - Slow Rolloff",
-    "Minimum Phase - Slow Rolloff - Low Dispersion"
-};
-}
-
 namespace CommandTable
 {
 namespace
@@ -115,7 +101,7 @@ bool describe (juce::CommandID id, juce::ApplicationCommandInfo& info)
     else if (inRange (id, payloadFirst, numPayloadSizes, k))
         name = payloadNames[k];
     else if (inRange (id, adcFilterFirst, numFilters, k) || inRange (id, dacFilterFirst, numFilters, k))
-        name = filterNames[k];
+        name = tavo::filterNames[k];
     else
     {
         const auto* entry = std::find_if (std::begin (fixedEntries), std::end (fixedEntries),
