@@ -9,7 +9,7 @@ import sys
 # Folders from the bottom up; a folder may include its own layer and the layers below it.
 # The longest matching prefix decides a file's layer.
 LAYERS = [
-    (0, ["platform", "log", "resources", "files"]),
+    (0, ["platform", "log", "resources", "files", "settings"]),
     (1, ["devices/usb"]),          # the USB driver loader, used by the device object
     (2, ["devices/protocol"]),
     (3, ["devices/values", "devices/links"]),  # the value table beside the links, both on the protocol

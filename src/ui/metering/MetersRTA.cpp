@@ -4,7 +4,7 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/LevelCodes.h"
 #include "ui/DevicePageOwner.h"
-#include "ui/PaneSettings.h"
+#include "settings/SettingsReaders.h"
 #include "ui/metering/PopupMeterSource.h"
 
 #include <cmath>
