@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Session.h"
+#include "devices/values/DeviceValues.h"
 #include "scenes/SceneDocument.h"
 
 #include <ostream>
@@ -44,6 +45,9 @@ public:
     /** Reads the registers from the device, neighbours in one request; false (with the message
         printed and code set) when a read failed. */
     bool readRegisters (const std::vector<int>& addresses, int& code) const;
+
+    /** Reads the registers the values occupy, as readRegisters. */
+    bool readValues (const std::vector<tavo::values::ValueRef>& refs, int& code) const;
 
     /** Writes a register through the device and reads it back; false (with the message printed
         and code set to exitRefused or exitNoDevice) when it did not take. */

@@ -4,7 +4,6 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ChannelNames.h"
 #include "devices/protocol/LevelCodes.h"
-#include "devices/protocol/RegisterAddresses.h"
 #include "platform/MillisecondClock.h"
 
 #include <algorithm>
@@ -120,8 +119,9 @@ namespace
 
 int runMeters (CommandContext& c)
 {
-    if (const auto result = c.session.read (REG_DIGITAL_IO, REG_ROUTING_FLAGS); result != Session::Wait::done)
-        return c.waitFailed (result);
+    // The optical output's mode names channels 8..15.
+    if (int code = exitDone; ! c.readValues ({ { tavo::values::Family::opticalOut } }, code))
+        return code;
 
     auto meters = allMeters (c.device.IsOpticalOutAdat());
     if (! c.inv.arguments.isEmpty())

@@ -88,11 +88,6 @@ namespace
         return { addresses.begin(), addresses.end() };
     }
 
-    bool readValues (CommandContext& c, const std::vector<ValueRef>& refs, int& code)
-    {
-        return c.readRegisters (registersOf (refs), code);
-    }
-
     bool write (CommandContext& c, ValueRef ref, values::Value value, int& code)
     {
         const bool sent = values::write (ref, c.device, value);
@@ -165,7 +160,7 @@ int runVolume (CommandContext& c)
     for (int ch : channels)
         refs.push_back (analog ? *values::analogLevelValue (ch) : values::outputValue (Family::outputVolume, ch));
 
-    if (! readValues (c, refs, code))
+    if (! c.readValues (refs, code))
         return code;
 
     if (args.size() == 2)
@@ -212,7 +207,7 @@ int runMute (CommandContext& c)
     std::vector<ValueRef> refs;
     for (int ch : channels)
         refs.push_back (values::outputValue (Family::outputMute, ch));
-    if (! readValues (c, refs, code))
+    if (! c.readValues (refs, code))
         return code;
 
     if (args.size() == 2)
@@ -275,7 +270,7 @@ int runMix (CommandContext& c)
     for (int k : sources)
         for (const auto& [o, crosspoint] : sidesOf (k))
             shown.insert (shown.end(), { crosspoint, values::mixMuteValue (o, k) });
-    if (! readValues (c, shown, code))
+    if (! c.readValues (shown, code))
         return code;
 
     if (args.size() >= 3)

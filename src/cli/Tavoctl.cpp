@@ -77,6 +77,15 @@ void CommandContext::print (const juce::var& json, const juce::String& text) con
         out << text << std::flush;
 }
 
+bool CommandContext::readValues (const std::vector<tavo::values::ValueRef>& refs, int& code) const
+{
+    std::vector<int> addresses;
+    for (const auto& ref : refs)
+        for (const auto& span : tavo::values::registersOf (ref))
+            addresses.push_back (span.address);
+    return readRegisters (addresses, code);
+}
+
 bool CommandContext::readRegisters (const std::vector<int>& addresses, int& code) const
 {
     std::set<int> sorted (addresses.begin(), addresses.end());
