@@ -99,8 +99,9 @@ private:
     void finishSets (bool timeUp);
     void flushChanges();
 
-    uint32_t keyOf (const CMidiDevice& device) const;
-    CMidiDevice* deviceWithKey (uint32_t key) const;
+    /** The converter's name in the protocol: its serial number as tavoctl and the window show it. */
+    juce::String keyOf (const CMidiDevice& device) const;
+    CMidiDevice* deviceWithKey (const juce::String& key) const;
     Client* clientWithId (int id) const;
 
     std::unique_ptr<ControlEndpoint> endpoint;
@@ -120,8 +121,8 @@ private:
         juce::String origin;
         int client = 0;
     };
-    std::map<std::pair<uint32_t, int>, Heard> heard; // (converter key, value tag)
-    std::map<uint32_t, ChangeLog> logs;
+    std::map<std::pair<juce::String, int>, Heard> heard; // (converter, value tag)
+    std::map<juce::String, ChangeLog> logs;
 
     std::vector<std::unique_ptr<PendingSet>> pendingSets;
 

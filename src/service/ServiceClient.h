@@ -18,8 +18,8 @@ struct ControlService::Client
     bool writesWatched = false;
     bool closing = false;
     bool readClosed = false;  // the client shut its sending side: answered, then closed
-    std::set<uint32_t> subscriptions; // converter keys
-    uint32_t meterConverter = 0;
+    std::set<juce::String> subscriptions; // converters
+    juce::String meterConverter;
     juce::uint32 meterIntervalMs = 0; // 0: no meters
     juce::uint32 meterDueAt = 0;
 };
@@ -30,7 +30,7 @@ struct ControlService::PendingSet
     int clientId = 0;
     rpc::Request request;
     CMidiDevice* device = nullptr;
-    uint32_t converter = 0;
+    juce::String converter;
     values::ValueRef ref;
     std::map<int, uint8_t> wanted;   // register: the byte written
     std::set<int> unanswered;        // registers whose answer has not come

@@ -4,6 +4,7 @@
 
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ChannelNames.h"
+#include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/LevelCodes.h"
 #include "devices/protocol/RegisterMap.h"
 #include "platform/MillisecondClock.h"
@@ -124,12 +125,13 @@ void ControlService::fail (Client& client, const rpc::Request& request, int code
 }
 
 //==============================================================================
-uint32_t ControlService::keyOf (const CMidiDevice& device) const
+juce::String ControlService::keyOf (const CMidiDevice& device) const
 {
-    return device.GetSerial();
+    const auto serial = serialText (device.GetSerial());
+    return serial.isNotEmpty() ? serial : "link " + juce::String (device.GetConnectionIndex());
 }
 
-CMidiDevice* ControlService::deviceWithKey (uint32_t key) const
+CMidiDevice* ControlService::deviceWithKey (const juce::String& key) const
 {
     for (auto* device : devices.getActiveDevices())
         if (keyOf (*device) == key)
@@ -147,21 +149,21 @@ CMidiDevice* ControlService::converterFor (Client& client, const rpc::Request& r
             fail (client, request, rpc::noConverter, "no converter is connected");
         return active.empty() ? nullptr : active.front();
     }
-    if (! (wanted.isInt() || wanted.isInt64()) || (juce::int64) wanted < 0 || (juce::int64) wanted > 0xFFFFFFFFLL)
+    if (! wanted.isString())
     {
-        fail (client, request, rpc::invalidParams, "converter is a serial number, as list gives it");
+        fail (client, request, rpc::invalidParams, "converter is a text, as list gives it");
         return nullptr;
     }
-    if (auto* device = deviceWithKey ((uint32_t) (juce::int64) wanted))
+    if (auto* device = deviceWithKey (wanted.toString()))
         return device;
-    fail (client, request, rpc::noConverter, "no converter with serial number " + wanted.toString() + " is connected");
+    fail (client, request, rpc::noConverter, "no converter \"" + wanted.toString() + "\" is connected");
     return nullptr;
 }
 
 juce::var ControlService::converterJson (CMidiDevice& device)
 {
     auto o = object();
-    with (o, "converter", (juce::int64) keyOf (device));
+    with (o, "converter", keyOf (device));
     with (o, "name", device.GetDisplayName());
     with (o, "firmware", juce::String (device.GetFirmwareMajor()) + "." + juce::String (device.GetFirmwareMinor()));
     with (o, "counter", (juce::int64) logs[keyOf (device)].counter());
@@ -315,7 +317,7 @@ void ControlService::finishSets (bool timeUp)
                 {
                     flushChanges(); // the change, counted, before its answer
                     auto result = valueJson (*p.device, p.ref);
-                    with (result, "converter", (juce::int64) p.converter);
+                    with (result, "converter", p.converter);
                     with (result, "counter", (juce::int64) logs[p.converter].counter());
                     answer (*client, p.request, result);
                 }
@@ -343,7 +345,7 @@ void ControlService::subscribe (Client& client, const rpc::Request& request, boo
     flushChanges();
     const auto& log = logs[key];
     auto result = object();
-    with (result, "converter", (juce::int64) key);
+    with (result, "converter", key);
     with (result, "epoch", epoch);
     with (result, "counter", (juce::int64) log.counter());
 
@@ -390,7 +392,7 @@ void ControlService::meters (Client& client, const rpc::Request& request)
         return list;
     };
     auto result = object();
-    with (result, "converter", (juce::int64) client.meterConverter);
+    with (result, "converter", client.meterConverter);
     with (result, "rate", client.meterIntervalMs != 0 ? 1000.0 / client.meterIntervalMs : 0.0);
     with (result, "inputs", names (false));
     with (result, "outputs", names (true));
@@ -408,7 +410,7 @@ void ControlService::sendMeters (Client& client, CMidiDevice& device)
         return list;
     };
     auto params = object();
-    with (params, "converter", (juce::int64) keyOf (device));
+    with (params, "converter", keyOf (device));
     with (params, "inputs", levels (false));
     with (params, "outputs", levels (true));
     send (client, rpc::notificationLine ("meters", params));
@@ -475,7 +477,7 @@ void ControlService::flushChanges()
         if (device == nullptr || ! values::exists (ref, *device))
             continue;
         auto change = valueJson (*device, ref);
-        with (change, "converter", (juce::int64) which.first);
+        with (change, "converter", which.first);
         with (change, "origin", who.origin);
         if (who.client != 0)
             with (change, "client", who.client);

@@ -2,6 +2,7 @@
 // subscriber with who made them, reconnecting with a counter, meters at a chosen rate.
 #include "ServiceFixture.h"
 
+#include "devices/protocol/DeviceIdentity.h"
 #include "devices/values/DeviceValues.h"
 #include "service/ChangeLog.h"
 #include "support/HeardOnTheWire.h"
@@ -52,7 +53,9 @@ TEST_F (ControlServiceTest, ASetIsWrittenOnceConfirmedAndHeardByEverySubscriberW
 
     // A number is read as the value's text; the last write wins for everyone.
     call (*watcher, "set", params ({ { "name", "monitor out l volume" }, { "value", -20 } }));
-    const auto got = call (*writer, "get", params ({ { "names", juce::Array<juce::var> { "Monitor Out L volume" } } }));
+    const auto converter = call (*writer, "list")["result"][0]["converter"];
+    EXPECT_EQ (converter.toString(), tavo::serialText (device().GetSerial())) << "named as tavoctl and the window name it";
+    const auto got = call (*writer, "get", params ({ { "converter", converter }, { "names", juce::Array<juce::var> { "Monitor Out L volume" } } }));
     EXPECT_EQ (got["result"]["values"][0]["text"].toString(), "-20.0 dB");
 }
 

@@ -40,7 +40,8 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
         { "params by position", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":[\"Monitor Out L mute\",1]}", -32602, false },
         { "unknown value", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out Z mute\",\"value\":1}}", -32002, false },
         { "out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":\"-200 dB\"}}", -32003, false },
-        { "unknown converter", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"converter\":7,\"name\":\"Monitor Out L mute\",\"value\":1}}", -32001, false },
+        { "unknown converter", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"converter\":\"7\",\"name\":\"Monitor Out L mute\",\"value\":1}}", -32001, false },
+        { "a converter by number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"get\",\"params\":{\"converter\":7}}", -32602, false },
         { "a line over the cap", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"x\":\"" + std::string (70000, 'a') + "\"}}", -32011, true },
     };
     writesHeard();
