@@ -68,17 +68,35 @@ ControlEndpoint::Claim ControlEndpoint::claim (const ControlFolder& folder)
     }
     std::strcpy (address.sun_path, socketPath.toRawUTF8());
 
-    const int lock = ::open (folder.lock().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The owner removes the lock file as it ends: a lock taken on a file that was removed
+    // meanwhile is taken again on the file now there.
+    const auto lockPath = folder.lock().getFullPathName();
+    int lock = -1;
+    for (int attempt = 0; lock < 0 && attempt < 10; ++attempt)
+    {
+        lock = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0)
+        {
+            claim.message = "no control socket: cannot open " + lockPath + ": " + errnoText();
+            return claim;
+        }
+        if (::flock (lock, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (lock);
+            claim.outcome = Outcome::anotherOwner;
+            claim.message = "another Tavo Remote of this user owns the converters (its control socket is " + socketPath + ")";
+            return claim;
+        }
+        struct stat held {}, there {};
+        if (::fstat (lock, &held) != 0 || ::stat (lockPath.toRawUTF8(), &there) != 0 || held.st_ino != there.st_ino || held.st_dev != there.st_dev)
+        {
+            ::close (lock);
+            lock = -1;
+        }
+    }
     if (lock < 0)
     {
-        claim.message = "no control socket: cannot open " + folder.lock().getFullPathName() + ": " + errnoText();
-        return claim;
-    }
-    if (::flock (lock, LOCK_EX | LOCK_NB) != 0)
-    {
-        ::close (lock);
-        claim.outcome = Outcome::anotherOwner;
-        claim.message = "another Tavo Remote of this user owns the converters (its control socket is " + socketPath + ")";
+        claim.message = "no control socket: the lock " + lockPath + " keeps changing";
         return claim;
     }
 
@@ -112,9 +130,14 @@ ControlEndpoint::ControlEndpoint (int lock, int listener, juce::File socket)
 
 ControlEndpoint::~ControlEndpoint()
 {
+    // Nothing is left behind: the socket, then the lock file while it is still held (a program
+    // that opened it meanwhile sees it removed and tries again), and the folder if it is empty.
+    const auto folder = socketPath.getParentDirectory().getFullPathName();
     ::close (listenFd);
     ::unlink (socketPath.getFullPathName().toRawUTF8());
-    ::close (lockFd); // the lock goes last: the next owner finds no socket of ours
+    ::unlink ((folder + "/control.lock").toRawUTF8());
+    ::rmdir (folder.toRawUTF8());
+    ::close (lockFd);
 }
 
 long peerUid (int fd)

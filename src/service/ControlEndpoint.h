@@ -24,7 +24,8 @@ ControlFolder controlFolder();
 /** The listening end of the control socket, held by the one program of this user that owns
     the converters. Ownership is a lock on control.lock, held while this object lives: a second
     program finds it taken and leaves the socket alone; a socket left by a program that ended
-    without removing it is replaced. The socket is mode 0600. */
+    without removing it is replaced. The socket is mode 0600. At the end the socket, the lock
+    file and the folder (when empty) are removed. */
 class ControlEndpoint
 {
 public:

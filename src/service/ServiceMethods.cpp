@@ -253,7 +253,10 @@ void ControlService::set (Client& client, const rpc::Request& request)
         const juce::ScopedValueSetter<int> writer (writingClient, client.id);
         written = values::write (*ref, *device, *value);
     }
-    if (! written)
+    // An operation that refuses leaves the image as it was. One whose link reported trouble (a
+    // converter slow to answer) has the value in the image and may have sent it: the read-back
+    // decides.
+    if (! written && ! (values::read (*ref, *device) == *value))
         return fail (client, request, rpc::refused, "the converter refused " + values::nameOf (*ref, device->IsOpticalOutAdat()) + " = " + values::text (*ref, *value));
 
     // A USB card's sample rate goes through its driver, not a register: nothing to read back.

@@ -6,8 +6,9 @@ headless: `tavo-remote --headless` with no display serves the converter; a clien
 version and the converter, sets a value (confirmed, and written on the wire), a second headless
 start is refused with exit 1 and a message, the socket is private (0600 in a 0700 folder), and
 the quit signal ends it with exit 0, the goodbye on the wire and the socket removed.
-window: the application under Xvfb serves the same socket; a second start brings the running
-window to the front and exits 0, a headless start beside it exits 1.
+window: the application under Xvfb serves the same socket; a fader dragged with the mouse reaches
+a subscribed client as a change made by the window; a second start brings the running window to
+the front and exits 0, a headless start beside it exits 1.
 Every process it starts is stopped, whatever happens."""
 
 import argparse
@@ -56,6 +57,28 @@ class Client:
                 raise Failure("the service closed the connection during " + method)
             self.buffer += chunk
         raise Failure("no answer to " + method)
+
+    def wait_notification(self, what, predicate, timeout):
+        """The first notification (received before or within the timeout) the predicate takes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                self.notifications.append(json.loads(line))
+            for message in self.notifications:
+                if predicate(message):
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("no notification of " + what)
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failure("the service closed the connection while waiting for " + what)
+            self.buffer += chunk
 
     def close(self):
         self.sock.close()
@@ -142,6 +165,25 @@ def window(s, args):
     wait_for("the control socket", lambda: os.path.exists(socket_path(s)), 10)
     use_the_converter(s)
 
+    # Line In's left fader dragged to its bottom: the mix of Line In L into Line Out goes off.
+    watcher = Client(socket_path(s))
+    try:
+        watcher.call("subscribe")
+        wait_for("the main window", lambda: s.xdotool("search", "--name", "^Tavo Remote$").strip() != "", 10)
+        dragged = lambda m: m.get("method") == "changed" and m["params"]["name"] == "Line In L -> Line Out"
+        for attempt in range(3):  # the page may not take the mouse yet on a loaded machine
+            s.drag_in_window(args.fader_x, args.fader_y, 300)
+            try:
+                change = watcher.wait_notification("the dragged fader", dragged, 5)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        if change["params"]["origin"] != "window" or "client" in change["params"]:
+            raise Failure("the drag arrived as %r" % change)
+    finally:
+        watcher.close()
+
     second = subprocess.run([s.app], env=s.env(), capture_output=True, text=True, timeout=30)
     if second.returncode != 0 or "its window was brought to the front" not in second.stderr:
         raise Failure("a second start: exit %d, %r" % (second.returncode, second.stderr))
@@ -180,6 +222,8 @@ def main():
     parser.add_argument("--sim", required=True)
     parser.add_argument("--signal", default="SIGTERM", choices=["SIGINT", "SIGTERM", "SIGHUP"])
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--fader-x", type=int, default=255, help="Line In's left fader in the window")
+    parser.add_argument("--fader-y", type=int, default=164)
     return run(parser.parse_args())
 
 

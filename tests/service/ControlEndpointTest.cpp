@@ -58,8 +58,8 @@ TEST_F (ControlEndpointTest, TheSocketIsPrivateAndASecondOwnerFindsItTaken)
     EXPECT_TRUE (place.socket().exists()) << "the second program leaves the owner's socket alone";
 
     first.endpoint.reset();
-    EXPECT_FALSE (place.socket().exists()) << "the owner removes its socket as it ends";
-    EXPECT_EQ (ControlEndpoint::claim (place).outcome, Outcome::listening) << "free again once the owner ended";
+    EXPECT_FALSE (place.folder.exists()) << "the owner removes its socket, lock and folder as it ends";
+    EXPECT_EQ (ControlEndpoint::claim (tavo::service::controlFolder()).outcome, Outcome::listening) << "free again once the owner ended";
 }
 
 TEST_F (ControlEndpointTest, ASocketLeftByAProgramThatEndedIsReplaced)
