@@ -9,13 +9,13 @@ import sys
 # Folders from the bottom up; a folder may include its own layer and the layers below it.
 # The longest matching prefix decides a file's layer.
 LAYERS = [
-    (0, ["platform", "log", "resources", "files"]),
+    (0, ["platform", "log", "resources", "files", "settings"]),
     (1, ["devices/usb"]),          # the USB driver loader, used by the device object
     (2, ["devices/protocol"]),
     (3, ["devices/values", "devices/links"]),  # the value table beside the links, both on the protocol
     (4, ["devices/manager"]),
     (5, ["scenes", "update", "service"]),  # service: the control socket, on the manager
-    (6, ["ui/controls"]),
+    (6, ["ui/controls", "ui/attachments"]),  # the controls, and the attachments binding them to values
     (7, ["ui", "ui/adapter", "ui/metering", "ui/toolbar", "ui/dialogs"]),
     (8, ["ui/routing"]),
     (9, ["app", "window", "cli"]),       # the programs: the application shell and tavoctl

@@ -28,7 +28,7 @@ struct Owner : DevicePageOwner
 {
     CMidiDevice* getDeviceAt (int index) override { return index == 0 ? device : nullptr; }
     CMidiDevice* getCurrentDevice() override { return device; }
-    void setPage (int) override {}
+    void setPage (tavo::Page) override {}
     bool isAdapterShown() const override { return true; }
     void setAdapterShown (bool) override {}
     bool isXBayShown() const override { return true; }

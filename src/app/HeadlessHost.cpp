@@ -1,13 +1,11 @@
 #include "app/HeadlessHost.h"
 
-#include "app/SettingsKeys.h"
-#include "app/SettingsStorage.h"
 #include "app/SystemReport.h"
 #include "app/links/SystemLinkFactory.h"
-#include "files/PropertiesXml.h"
-#include "files/StrictNumbers.h"
 #include "log/ProgramLog.h"
 #include "service/ServiceRunner.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsReaders.h"
 
 namespace tavo
 {
@@ -15,14 +13,13 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
                             const juce::String& version, std::unique_ptr<LinkFactory> links)
     : linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory())
 {
-    // The links and the address as the application reads them: 0 or not a number is the default.
+    // The links and the address as the application reads them.
     juce::PropertySet settings;
     juce::String error;
-    if (settingsFile.existsAsFile() && ! readPropertiesFile (settingsFile, maxSettingsFileBytes, settings, error))
-        logLine ("Settings not read (" + error + "): every link is searched");
-    if (const auto stored = parseInteger (settings.getValue (settingsKeys::validConnections)); stored && *stored > 0 && *stored < 256)
-        mask = (juce::uint8) *stored;
-    address = settings.getValue (settingsKeys::tcpipAddress).trim();
+    if (! readSettingsFile (settingsFile, settings, error))
+        logLine ("Settings not read (" + error + "): the default links are searched");
+    mask = settingsKeys::readLinkMask (settings);
+    address = settingsKeys::readTcpipAddress (settings);
 
     devices = std::make_unique<DeviceManager> (*linkFactory, static_cast<DeviceManagerHost&> (*this));
     logLine (systemReport());

@@ -2,6 +2,7 @@
 
 #include "log/ProgramLog.h"
 #include "files/PropertiesXml.h"
+#include "settings/SettingsFile.h"
 #include "files/WholeFileWriter.h"
 
 namespace tavo
@@ -43,15 +44,9 @@ FileSettingsStorage::~FileSettingsStorage()
 
 void FileSettingsStorage::readFile()
 {
-    if (! file.exists() && ! file.isSymbolicLink())
-        return;
-
     juce::String error;
-    if (! readPropertiesFile (file, maxSettingsFileBytes, properties, error))
-    {
-        properties.clear();
+    if (! readSettingsFile (file, properties, error))
         keepDamagedFileAside (error);
-    }
 }
 
 void FileSettingsStorage::keepDamagedFileAside (const juce::String& reason)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 
@@ -60,12 +62,12 @@ private:
 //==============================================================================
 /** Storage on a settings file in JUCE's properties-file XML layout.
 
-    The file is read once, when the storage is made, through the safe XML reader: only a regular
-    file of at most maxSettingsFileBytes, with no document type, entities or deep nesting. A file
-    that exists but cannot be read as settings (unreadable, too large, malformed, unsafe, not a
-    properties file) is moved aside to the same name with ".bad" appended (".bad2", ".bad3"...
-    when that is taken) and the values start empty, so the user's file is kept rather than
-    overwritten at exit. If it cannot be moved, it is left alone and never written over.
+    The file is read once, when the storage is made, as tavoctl reads it too (readSettingsFile:
+    through the safe XML reader, at most maxSettingsFileBytes). A file that exists but cannot be
+    read as settings (unreadable, too large, malformed, unsafe, not a properties file) is moved
+    aside to the same name with ".bad" appended (".bad2", ".bad3"... when that is taken) and the
+    values start empty, so the user's file is kept rather than overwritten at exit. If it cannot
+    be moved, it is left alone and never written over.
 
     Writing replaces the file whole (writeFileWhole): a crash, a full disk or a read-only folder
     leaves the previous file intact, and getLastWriteError says why the write failed. */
@@ -106,8 +108,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FileSettingsStorage)
 };
-
-/** The largest settings file read: eight connection records and the pane state take a few KB. */
-constexpr juce::int64 maxSettingsFileBytes = 256 * 1024;
 
 } // namespace tavo

@@ -1,6 +1,6 @@
 #include "app/SettingsStore.h"
 
-#include "app/SettingsKeys.h"
+#include "settings/SettingsReaders.h"
 #include "app/TavoRemoteApplication.h"
 #include "log/ProgramLog.h"
 #include "files/StrictNumbers.h"
@@ -163,10 +163,9 @@ void SettingsStore::load()
                            ? tavo::windowBoundsFromSetting (settings.getValue (keys::windowPosition), displaysArea())
                            : tavo::defaultWindowBounds (primaryDisplayArea());
 
-    // 0 stays 0 here: the next device scan takes it for the default 14.
-    app.validConnections = (juce::uint8) intValue (settings, keys::validConnections).value_or (14);
-
-    app.tcpipAddress = settings.getValue (keys::tcpipAddress);
+    // 0 stays 0 here: the next device scan takes it for the default links.
+    app.validConnections = keys::readValidConnections (settings);
+    app.tcpipAddress = keys::readTcpipAddress (settings);
     app.ignoreDrvUpdate = intValue (settings, keys::ignoreDrvUpdate).value_or (0) != 0;
     app.ignoreAppUpdate = intValue (settings, keys::ignoreAppUpdate).value_or (0) != 0;
 

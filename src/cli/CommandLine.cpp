@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "cli/HelpText.h"
+#include "cli/CommandTable.h"
 #include "devices/manager/CMidiConnections.h"
 #include "files/StrictNumbers.h"
 
@@ -33,9 +33,9 @@ namespace
     {
         if (option == "--help")
             return true;
-        const auto* help = findCommandHelp (command);
-        return help != nullptr && std::any_of (help->options.begin(), help->options.end(), [&] (const char* o)
-                                               { return option == o; });
+        const auto* c = findCommand (command);
+        return c != nullptr && std::any_of (c->options.begin(), c->options.end(), [&] (const char* o)
+                                            { return option == o; });
     }
 
     bool isCommonOption (const juce::String& option)
@@ -161,7 +161,7 @@ ParsedInvocation parseCommandLine (const juce::StringArray& arguments)
         return parsed;
     }
 
-    if (findCommandHelp (inv.command) == nullptr)
+    if (findCommand (inv.command) == nullptr)
         return fail ("unknown command \"" + inv.command + "\"");
 
     for (const auto& option : optionsSeen)

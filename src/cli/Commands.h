@@ -22,10 +22,11 @@ struct SceneSettings
 class CommandContext
 {
 public:
-    CommandContext (const Invocation& invocation, Session& activeSession, CMidiDevice& chosenDevice)
+    CommandContext (const Invocation& invocation, Session& activeSession, CMidiDevice& chosenDevice, const juce::PropertySet& applicationSettings)
         : inv (invocation)
         , session (activeSession)
         , device (chosenDevice)
+        , settings (applicationSettings)
         , out (activeSession.environment().out)
         , err (activeSession.environment().err)
     {
@@ -51,11 +52,15 @@ public:
     const Invocation& inv;
     Session& session;
     CMidiDevice& device;
+    /** The application's settings file as read; empty when there is none. */
+    const juce::PropertySet& settings;
     std::ostream& out;
     std::ostream& err;
     SceneSettings sceneSettings;
 };
 
+// The commands, as the command table (cli/CommandTable.h) runs them.
+int runList (CommandContext& c);
 int runGet (CommandContext& c);
 int runSet (CommandContext& c);
 int runDump (CommandContext& c);
@@ -65,6 +70,9 @@ int runMute (CommandContext& c);
 int runMix (CommandContext& c);
 int runMeters (CommandContext& c);
 int runScene (CommandContext& c);
+
+/** The name the user gave the converter in the application ("Rename Converter..."), or empty. */
+juce::String givenName (const juce::PropertySet& applicationSettings, CMidiDevice& device);
 
 /** The whole program after the command line: tavoctl's main. */
 int runTavoctl (const juce::StringArray& arguments, Environment& environment);

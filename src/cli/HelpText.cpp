@@ -1,5 +1,7 @@
 #include "cli/HelpText.h"
 
+#include "cli/CommandTable.h"
+
 namespace tavo::cli
 {
 namespace
@@ -113,7 +115,7 @@ namespace
 const std::vector<OptionHelp>& optionHelp()
 {
     static const std::vector<OptionHelp> options = {
-        { "--link", "tcpip|dante|midi|pcie", "Look for converters on this link; repeat it for several. Without it, the links enabled in the application's settings, else TCP/IP." },
+        { "--link", "tcpip|dante|midi|pcie", "Look for converters on this link; repeat it for several. Without it, the links enabled in the application's settings, and where they name none, USB, Thunderbolt and Dante, as the application does." },
         { "--address", "A", "The TCP/IP address (or host name) of the converter's redirector; only it is asked. Without it, the address in the application's settings, else the network is searched as the application does." },
         { "--device", "N|NAME", "The converter with index N in the list, or the one named NAME in Tavo Remote (\"Rename Converter...\"); needed when more than one is found." },
         { "--json", "", "Print the result as JSON." },
@@ -128,69 +130,12 @@ const std::vector<OptionHelp>& optionHelp()
     return options;
 }
 
-const std::vector<CommandHelp>& commandHelp()
-{
-    static const std::vector<CommandHelp> commands = {
-        { "list", "list", "every converter found", "Lists every converter found: index, link, display name, model, firmware version and date, "
-                                                   "serial number, and the card in the expansion bay with its serial number. Exits 1 when none is found.",
-          {} },
-        { "get", "get NAME|ADDRESS [COUNT]", "read registers", "Reads registers from the converter and prints them decoded: levels in dB, clock sources and "
-                                                               "rates by name, trims in dBu. NAME is a register name of the register map (REG_CLOCK, "
-                                                               "REG_OUT_VOLUME; the prefix may be left out); a name with several values reads them all, "
-                                                               "NAME+I reads its value I. ADDRESS is a register number 0..8191. COUNT reads that many "
-                                                               "values from there.",
-          { "--raw" } },
-        { "set", "set NAME|ADDRESS VALUE", "write a register and confirm it", "Writes one register, reads it back and exits 3 when the converter did not take the value. "
-                                                                              "Levels take dB (\"-6\", \"-6.5dB\", \"off\" or \"-inf\"), other registers a byte (12, 0x0C, 0b1100); "
-                                                                              "with --raw every register takes a byte. The converter's own registers (identity, status, "
-                                                                              "meters) are refused with exit 3.",
-          { "--raw" } },
-        { "clock", "clock [SOURCE] [RATE]", "show or set the sample clock", "Without arguments shows the clock source, sample rate and lock state. SOURCE is Internal, "
-                                                                            "\"Word Clock\", \"Digital In\", \"ADAT In\" or XBay; RATE is 44100, 48000, 88200, 96000, 176400 "
-                                                                            "or 192000 (or 44.1k ... 192k). Exits 3 when the converter refuses (a card in the expansion "
-                                                                            "bay that fixes the clock).",
-          {} },
-        { "volume", "volume OUTPUT [DB]", "show or set an output volume", "Sets the volume of an output pair or channel: -96..0 dB, or off (or -inf). Monitor Out and Phones set "
-                                                                          "their analog level, as the routing page does at first; --digital sets their digital volume.",
-          { "--digital" } },
-        { "mute", "mute OUTPUT [on|off]", "show or set an output mute", "Mutes or unmutes an output pair or channel.", {} },
-        { "mix", "mix OUTPUT SOURCE [DB [PAN]]", "show or set the monitor mix", "Sets how loud SOURCE is in OUTPUT: -96..+12 dB, or off or -inf (below -59.9 dB is off, as on the "
-                                                                                "routing page's faders). PAN runs from -128 (left) to 128 (right). For a source pair PAN is "
-                                                                                "the left source's position and the right one mirrors it, as a linked pair on the routing "
-                                                                                "page; without PAN a pair goes left to left and right to right, and a single source to the "
-                                                                                "centre. Without DB, shows the mix.",
-          {} },
-        { "meters", "meters [--watch] [NAME...]", "input and output levels", "Prints input and output levels in dBFS with their peak and clip over one interval; with "
-                                                                             "--watch, one line per interval until Ctrl-C. NAME limits the list to those sources and "
-                                                                             "outputs. The converter streams its meters while the command runs and stops at the end.",
-          { "--watch", "--interval" } },
-        { "dump", "dump", "every named register", "Reads the converter's registers and prints every register the map names, decoded.", { "--raw" } },
-        { "scene", "scene save FILE | scene load FILE [--dry-run]", "save or load a scene file",
-          "Saves the converters' state to a scene file of Tavo Remote (.trs), or loads one into them: "
-          "trims, digital I/O and the whole monitor mixer. The file is the application's: a scene "
-          "saved here opens there and the other way round. With --device only that converter is "
-          "saved or loaded. --dry-run prints what loading would change, register by register, and "
-          "writes nothing. The pane flags and link masks saved are those of the application's "
-          "settings; loading leaves them to the application.",
-          { "--dry-run" } },
-    };
-    return commands;
-}
-
-const CommandHelp* findCommandHelp (const juce::String& name)
-{
-    for (const auto& c : commandHelp())
-        if (name == c.name)
-            return &c;
-    return nullptr;
-}
-
 juce::String programHelpText()
 {
     juce::String out;
     out << "Usage: tavoctl [OPTIONS] COMMAND [ARGUMENTS]\n\n"
         << wrap (programDescription, 78, "") << "\nCommands:\n";
-    for (const auto& c : commandHelp())
+    for (const auto& c : commands())
         out << "  " << juce::String (c.synopsis).paddedRight (' ', 44) << " " << c.summary << "\n";
     out << "\nOptions of every command:\n"
         << optionLines ({ std::begin (commonOptions), std::end (commonOptions) });
@@ -200,7 +145,7 @@ juce::String programHelpText()
     return out;
 }
 
-juce::String commandHelpText (const CommandHelp& c)
+juce::String commandHelpText (const Command& c)
 {
     juce::String out;
     out << "Usage: tavoctl [OPTIONS] " << c.synopsis << "\n\n"
@@ -222,7 +167,7 @@ juce::String manualPage (const juce::String& version, const juce::String& date)
         << ".SH DESCRIPTION\n"
         << roffParagraphs (programDescription)
         << ".SH COMMANDS\n";
-    for (const auto& c : commandHelp())
+    for (const auto& c : commands())
     {
         out << ".TP\n.B " << roff (c.synopsis) << roffParagraphs (c.description);
         for (auto* name : c.options)

@@ -1,13 +1,11 @@
+#include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
 
 #include "devices/manager/CMidiConnections.h"
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/DeviceIdentity.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStorage.h"
-#include "files/PropertiesXml.h"
-#include "files/StrictNumbers.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsReaders.h"
 
 #include <csignal>
 #include <map>
@@ -17,12 +15,12 @@ namespace tavo::cli
 {
 namespace
 {
-    /** The links, address, pane state and converter names the application's settings hold,
-        read as the application reads its settings file, without changing the file. A file that
-        cannot be read safely counts as no settings. */
+    /** The links, address, pane state and converter names the application's settings hold, read
+        from its settings file through the application's own readers, without changing the file.
+        A file that cannot be read safely counts as no settings, as the application takes it. */
     struct ToolSettings
     {
-        juce::uint8 mask = CMidiConnections::tcpipBit;
+        juce::uint8 mask = 0;
         juce::String address;
         SceneSettings scene;
         juce::PropertySet values;
@@ -33,139 +31,14 @@ namespace
         namespace keys = settingsKeys;
         ToolSettings settings;
         juce::String error;
-        if (! file.existsAsFile() || ! readPropertiesFile (file, maxSettingsFileBytes, settings.values, error))
-        {
-            settings.values.clear();
-            return settings;
-        }
+        readSettingsFile (file, settings.values, error);
 
         const auto& values = settings.values;
-        if (values.containsKey (keys::validConnections))
-        {
-            // As the application reads it: not a number, or 0, is the scan's default.
-            const auto mask = (juce::uint8) parseInteger (values.getValue (keys::validConnections)).value_or (14);
-            settings.mask = mask == 0 ? (juce::uint8) 14 : mask;
-        }
-        settings.address = values.getValue (keys::tcpipAddress).trim();
-        auto& panes = settings.scene.panes;
-        panes.showAdapter = values.getIntValue (keys::showAdapter, panes.showAdapter ? 1 : 0) != 0;
-        panes.showXBay = values.getIntValue (keys::showXBay, panes.showXBay ? 1 : 0) != 0;
-        if (values.containsKey (keys::inputsLinkState))
-            settings.scene.links.inputs = keys::readLinkState (values, keys::inputsLinkState);
-        if (values.containsKey (keys::outputsLinkState))
-            settings.scene.links.outputs = keys::readLinkState (values, keys::outputsLinkState);
+        settings.mask = keys::readLinkMask (values);
+        settings.address = keys::readTcpipAddress (values);
+        settings.scene.panes = { keys::readShowAdapter (values), keys::readShowXBay (values) };
+        settings.scene.links = { keys::readLinkState (values, keys::inputsLinkState), keys::readLinkState (values, keys::outputsLinkState) };
         return settings;
-    }
-
-    /** The name the user gave the converter in the application, or empty. */
-    juce::String givenName (const ToolSettings& settings, CMidiDevice& device)
-    {
-        return settingsKeys::readConverterName (settings.values, serialText (device.GetSerial()));
-    }
-
-    juce::String linkName (CMidiDevice& device)
-    {
-        switch (device.GetLink() != nullptr ? device.GetLink()->GetInterfaceType() : 0)
-        {
-            case CMidiInterface::interfacePcie:
-                return "PCIe";
-            case CMidiInterface::interfaceMidi:
-                return "USB";
-            case CMidiInterface::interfaceDante:
-                return "Dante";
-            case CMidiInterface::interfaceTcpip:
-                return "TCP/IP";
-            default:
-                return "?";
-        }
-    }
-
-    juce::String isoDate (uint16_t code)
-    {
-        if (code == 0)
-            return {};
-        const auto d = decodeDateCode (code);
-        return juce::String::formatted ("%04d-%02d-%02d", d.year, d.month, d.day);
-    }
-
-    int runList (Session& session, const Invocation& inv, const ToolSettings& settings, std::ostream& out)
-    {
-        juce::Array<juce::var> list;
-        juce::String text;
-        int index = 0;
-        for (auto* d : session.devices())
-        {
-            const juce::String firmware = juce::String (d->GetFirmwareMajor()) + "." + juce::String (d->GetFirmwareMinor());
-            const auto date = d->GetFirmwareDate();
-            const auto serial = serialText (d->GetSerial());
-            const int kind = d->GetXBayKind();
-            const auto given = givenName (settings, *d);
-
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("index", index);
-            entry->setProperty ("link", linkName (*d));
-            entry->setProperty ("name", d->GetDisplayName());
-            entry->setProperty ("given_name", given.isEmpty() ? juce::var() : juce::var (given));
-            entry->setProperty ("model", modelName (d->GetModel()));
-            entry->setProperty ("model_code", d->GetModel());
-            entry->setProperty ("firmware", firmware);
-            entry->setProperty ("firmware_date", date == 0 ? juce::var() : juce::var (isoDate (date)));
-            entry->setProperty ("serial", serial.isEmpty() ? juce::var() : juce::var (serial));
-
-            juce::String line;
-            line << index << ": " << (given.isEmpty() ? d->GetDisplayName() : given + " (" + d->GetDisplayName() + ")") << " [" << linkName (*d) << "] model " << modelName (d->GetModel())
-                 << ", firmware " << firmware << (date == 0 ? juce::String() : " of " + isoDate (date))
-                 << ", serial " << (serial.isEmpty() ? "none" : serial);
-
-            if (kind == 0)
-            {
-                entry->setProperty ("xbay", juce::var());
-                line << ", XBay empty";
-            }
-            else
-            {
-                const auto cardSerial = serialText (d->GetXBaySerial());
-                auto* card = new juce::DynamicObject();
-                card->setProperty ("kind", modelName (kind));
-                card->setProperty ("kind_code", kind);
-                card->setProperty ("serial", cardSerial.isEmpty() ? juce::var() : juce::var (cardSerial));
-                entry->setProperty ("xbay", juce::var (card));
-                line << ", XBay " << modelName (kind) << " serial " << (cardSerial.isEmpty() ? "none" : cardSerial);
-            }
-            list.add (juce::var (entry));
-            text << line << "\n";
-            ++index;
-        }
-
-        if (inv.json)
-            out << juce::JSON::toString (juce::var (list)) << "\n";
-        else
-            out << text;
-        return exitDone;
-    }
-
-    int dispatch (CommandContext& c)
-    {
-        const auto& command = c.inv.command;
-        if (command == "get")
-            return runGet (c);
-        if (command == "set")
-            return runSet (c);
-        if (command == "dump")
-            return runDump (c);
-        if (command == "clock")
-            return runClock (c);
-        if (command == "volume")
-            return runVolume (c);
-        if (command == "mute")
-            return runMute (c);
-        if (command == "mix")
-            return runMix (c);
-        if (command == "meters")
-            return runMeters (c);
-        if (command == "scene")
-            return runScene (c);
-        return c.fail (exitUsage, "unknown command \"" + command + "\"");
     }
 
     int signalExitCode (int signal) { return signal == 0 ? exitDone : 128 + signal; }
@@ -259,11 +132,16 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
         env.out << "tavoctl " << JUCE_STRINGIFY (TAVO_VERSION) << std::endl;
         return exitDone;
     }
+    const auto* command = findCommand (inv.command);
     if (inv.help)
     {
-        const auto* help = findCommandHelp (inv.command);
-        env.out << (help != nullptr ? commandHelpText (*help) : programHelpText()) << std::flush;
+        env.out << (command != nullptr ? commandHelpText (*command) : programHelpText()) << std::flush;
         return exitDone;
+    }
+    if (command == nullptr) // the command line names one unless it asks for help or the version
+    {
+        env.err << "tavoctl: unknown command \"" << inv.command << "\"" << std::endl;
+        return exitUsage;
     }
 
     const auto settings = readSettings (env.settingsFile);
@@ -290,16 +168,20 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
         return exitNoDevice;
     }
 
-    if (inv.command == "list")
-        return runList (session, inv, settings, env.out);
-
     const auto& devices = session.devices();
+    if (command->reach == Reach::allFound)
+    {
+        // Such a command reads what the scan found and selects no converter; the context's is the first found.
+        CommandContext context (inv, session, *devices.front(), settings.values);
+        return command->run (context);
+    }
+
     auto chosen = inv;
     if (inv.deviceName.isNotEmpty())
     {
         std::vector<int> named;
         for (int i = 0; i < (int) devices.size(); ++i)
-            if (givenName (settings, *devices[(size_t) i]).equalsIgnoreCase (settingsKeys::cleanConverterName (inv.deviceName)))
+            if (givenName (settings.values, *devices[(size_t) i]).equalsIgnoreCase (settingsKeys::cleanConverterName (inv.deviceName)))
                 named.push_back (i);
         if (named.empty())
         {
@@ -314,8 +196,7 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
         chosen.device = named.front();
     }
     const int index = chosen.device.value_or (0);
-    // A scene covers every converter, as the application's does.
-    if (! chosen.device && devices.size() > 1 && inv.command != "scene")
+    if (! chosen.device && devices.size() > 1 && command->reach == Reach::one)
     {
         env.err << "tavoctl: " << (int) devices.size() << " converters found; choose one with --device N or NAME (see tavoctl list)" << std::endl;
         return exitUsage;
@@ -328,8 +209,8 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
 
     auto& device = *devices[(size_t) index];
     session.select (device);
-    CommandContext context (chosen, session, device);
+    CommandContext context (chosen, session, device, settings.values);
     context.sceneSettings = settings.scene;
-    return dispatch (context);
+    return command->run (context);
 }
 } // namespace tavo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/Page.h"
 #include "ui/metering/RtaBallistics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,8 +21,8 @@ public:
     /** The device whose page is shown, or nullptr. */
     virtual CMidiDevice* getCurrentDevice() = 0;
 
-    /** 1 = analyser page, 2 = routing page. */
-    virtual void setPage (int page) = 0;
+    /** Shows the analyser or the routing page. */
+    virtual void setPage (tavo::Page page) = 0;
 
     virtual bool isAdapterShown() const = 0;
     virtual void setAdapterShown (bool shown) = 0;

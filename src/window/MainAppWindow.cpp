@@ -185,7 +185,7 @@ void MainAppWindow::setConnectionRecord (int slot, const ConnectionRecord& recor
 
 bool MainAppWindow::isShowingAnalyserPage()
 {
-    return mainComponent != nullptr && mainComponent->currentPage == 1;
+    return mainComponent != nullptr && mainComponent->currentPage == tavo::Page::analyser;
 }
 
 bool MainAppWindow::isMinimised()

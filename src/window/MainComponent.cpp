@@ -5,6 +5,7 @@
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "scenes/SceneDocument.h"
+#include "settings/SettingsReaders.h"
 #include "platform/MillisecondClock.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "ui/metering/MetersRTA.h"
@@ -220,19 +221,20 @@ void MainComponent::resized()
         hint->setBounds (0, 30, w, h - 30);
 }
 
-void MainComponent::setPage (int page)
+void MainComponent::setPage (tavo::Page page)
 {
+    using tavo::Page;
     if (page == currentPage)
         return;
 
     auto* d = getCurrentDevice();
-    if (d != nullptr && ! d->SupportsExtendedMode() && page != 2)
+    if (d != nullptr && ! d->SupportsExtendedMode() && page != Page::routing)
     {
         if (routingButton != nullptr)
             routingButton->setVisible (d->GetBoardRevision() != 0);
         if (rtaButton != nullptr)
             rtaButton->setVisible (false);
-        page = 2;
+        page = Page::routing;
     }
 
     currentPage = page;
@@ -243,7 +245,7 @@ void MainComponent::setPage (int page)
     auto* pane = devicePanes[(size_t) currentDevice].get();
     auto* rta = rtaPanels[(size_t) currentDevice].get();
 
-    if (page == 1)
+    if (page == Page::analyser)
     {
         showRoutingAndRtaButtons (true, true);
         rtaButton->setToggleState (true, juce::dontSendNotification);
@@ -260,7 +262,7 @@ void MainComponent::setPage (int page)
     }
     else
     {
-        currentPage = 2;
+        currentPage = Page::routing;
         rtaButton->setToggleState (false, juce::dontSendNotification);
         routingButton->setToggleState (true, juce::dontSendNotification);
         rta->setVisible (false);
@@ -286,11 +288,11 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (tabs->getCurrentTabIndex() != -1)
         currentDevice = tabs->getCurrentTabIndex();
 
-    const int page = currentPage;
-    currentPage = 3;
+    const auto page = currentPage;
+    currentPage = tavo::Page::none;
     setPage (page);
 
-    if (currentPage != 1)
+    if (currentPage != tavo::Page::analyser)
         if (auto* pane = devicePanes[(size_t) currentDevice].get())
             pane->layout();
     showConverterNames();
@@ -367,7 +369,7 @@ void MainComponent::timerCallback()
 
     for (int i = 0; i < deviceCount; ++i)
     {
-        if (currentPage == 1)
+        if (currentPage == tavo::Page::analyser)
         {
             if (auto* pane = devicePanes[(size_t) i].get())
                 pane->releaseRateSelectorWhenDue();
@@ -508,14 +510,14 @@ void MainComponent::restoreScene (const juce::XmlElement& root)
 
 void MainComponent::restorePaneState (juce::PropertySet& settings)
 {
-    int page = settings.getIntValue ("CurrentPage", currentPage);
-    showAdapter = settings.getBoolValue ("ShowAdapter", showAdapter);
-    showXBay = settings.getBoolValue ("ShowXBay", showXBay);
+    namespace keys = tavo::settingsKeys;
+    showAdapter = keys::readShowAdapter (settings);
+    showXBay = keys::readShowXBay (settings);
     adapterButton->setToggleState (showAdapter, juce::dontSendNotification);
     xbayButton->setToggleState (showXBay, juce::dontSendNotification);
 
-    setPage (page == 3 ? 2 : page);
-    if (currentPage == 2)
+    setPage (keys::readCurrentPage (settings));
+    if (currentPage == tavo::Page::routing)
         devicePanes[(size_t) currentDevice]->layout();
 
     for (int i = 0; i < juce::jmax (1, deviceCount); ++i)
@@ -527,9 +529,10 @@ void MainComponent::restorePaneState (juce::PropertySet& settings)
 
 void MainComponent::savePaneState (juce::PropertySet& settings)
 {
-    settings.setValue ("CurrentPage", currentPage);
-    settings.setValue ("ShowAdapter", showAdapter);
-    settings.setValue ("ShowXBay", showXBay);
+    namespace keys = tavo::settingsKeys;
+    keys::writeCurrentPage (settings, currentPage);
+    settings.setValue (keys::showAdapter, showAdapter);
+    settings.setValue (keys::showXBay, showXBay);
     for (int i = 0; i < deviceCount; ++i)
     {
         rtaPanels[(size_t) i]->saveSettings (settings);

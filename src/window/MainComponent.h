@@ -31,8 +31,8 @@ public:
         the device manager calls it when meter or analyser data has arrived. */
     void refresh() { timerCallback(); }
 
-    /** 1 = analyser page, 2 = routing page. */
-    void setPage (int page) override;
+    /** Shows the analyser or the routing page; a converter without the analyser gets the routing page. */
+    void setPage (tavo::Page page) override;
 
     void restorePaneState (juce::PropertySet& settings);
 
@@ -92,7 +92,7 @@ public:
     int deviceCount = 0;
     int currentDevice = 0;
     juce::uint8 lastLinkType = 0xFF;
-    int currentPage = 3;
+    tavo::Page currentPage = tavo::Page::none;
     bool showAdapter = true;
     bool showXBay = false;
     bool showLatency = false;

@@ -3,7 +3,7 @@
 #include "window/MainComponent.h"
 
 #include "app/ApplicationState.h"
-#include "app/SettingsKeys.h"
+#include "settings/SettingsReaders.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "log/ProgramLog.h"
@@ -61,12 +61,12 @@ void MainComponent::showDeviceControls (bool shown)
     showRoutingAndRtaButtons (shown && extended, shown && extended);
     for (auto* button : { adapterButton, xbayButton })
         if (button != nullptr)
-            button->setVisible (shown && currentPage != 1);
+            button->setVisible (shown && currentPage != tavo::Page::analyser);
 }
 
 void MainComponent::giveRoutingKeysTheFocus (bool pageShown)
 {
-    if (hintShown || currentPage == 1 || ! isShowing())
+    if (hintShown || currentPage == tavo::Page::analyser || ! isShowing())
         return;
     auto* pane = devicePanes[(size_t) currentDevice].get();
     auto* outputs = pane != nullptr ? pane->getOutputsPanel() : nullptr;

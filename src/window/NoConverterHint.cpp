@@ -1,6 +1,7 @@
 #include "window/NoConverterHint.h"
 
 #include "devices/manager/CMidiConnections.h"
+#include "settings/SettingsReaders.h"
 
 NoConverterHint::NoConverterHint (std::function<void()> onConnection)
 {
@@ -29,8 +30,7 @@ NoConverterHint::NoConverterHint (std::function<void()> onConnection)
 
 juce::String NoConverterHint::searchText (juce::uint8 linkMask, const juce::String& tcpipAddress)
 {
-    // An empty mask is the default set of links, as the device scan reads it.
-    const auto mask = linkMask == 0 ? (juce::uint8) 14 : linkMask;
+    const auto mask = tavo::settingsKeys::linksToScan (linkMask);
     juce::StringArray links;
     if ((mask & CMidiConnections::midiPortsBit) != 0)
         links.add ("USB");

@@ -1,4 +1,4 @@
-#include "app/SettingsKeys.h"
+#include "settings/SettingsReaders.h"
 #include "app/SettingsStore.h"
 #include "app/TavoRemoteApplication.h"
 

@@ -10,10 +10,17 @@
 #include <sstream>
 
 /** tavoctl run in process against simulated converters behind the TCP/IP link, with a manual
-    clock: every pause between service rounds moves the clock 16 ms and lets the devices run. */
+    clock: every pause between service rounds moves the clock 16 ms and lets the devices run. The
+    application's settings enable TCP/IP alone, where the converters are. */
 class TavoctlFixture : public ::testing::Test
 {
 protected:
+    TavoctlFixture()
+    {
+        settingsFile.getFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                "  <VALUE name=\"ValidConnections\" val=\"16\"/>\n</PROPERTIES>\n");
+    }
+
     struct Result
     {
         int code;

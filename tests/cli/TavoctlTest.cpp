@@ -1,6 +1,6 @@
 #include "TavoctlFixture.h"
 
-#include "app/SettingsKeys.h"
+#include "settings/SettingsReaders.h"
 #include "cli/HelpText.h"
 #include "files/PropertiesXml.h"
 #include "devices/protocol/RegisterAddresses.h"
@@ -385,8 +385,9 @@ TEST_F (Tavoctl, LinksComeFromTheOptionsElseTheApplicationsSettings)
 
     settingsFile.getFile().replaceWithText ("not a settings file");
     links.created.clear();
-    run ("list");
-    EXPECT_EQ (links.created, juce::StringArray ({ "tcpip" }));                   // TCP/IP alone when the settings say nothing
+    run ("list --timeout 1");
+    links.created.removeDuplicates (false); // each scan of the timeout opens them again
+    EXPECT_EQ (links.created, juce::StringArray ({ "dante", "pcie", "midi" }));  // the application's default links when the settings say nothing
     EXPECT_EQ (settingsFile.getFile().loadFileAsString(), "not a settings file"); // never written
 }
 

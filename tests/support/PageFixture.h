@@ -63,7 +63,7 @@ protected:
     // DevicePageOwner
     CMidiDevice* getDeviceAt (int index) override { return device (index); }
     CMidiDevice* getCurrentDevice() override { return device (currentDevice); }
-    void setPage (int page) override { currentPage = page; }
+    void setPage (tavo::Page page) override { currentPage = page; }
     bool isAdapterShown() const override { return showAdapter; }
     void setAdapterShown (bool shown) override { showAdapter = shown; }
     bool isXBayShown() const override { return showXBay; }
@@ -77,7 +77,7 @@ protected:
     void holdRateSelector (juce::ComboBox& selector, juce::uint32 now) override { routingPage (currentDevice).holdRateSelector (selector, now); }
 
     int currentDevice = 0;
-    int currentPage = 2;
+    tavo::Page currentPage = tavo::Page::routing;
     bool showAdapter = true;
     bool showXBay = false;
 

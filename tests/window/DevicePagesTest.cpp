@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/SettingsKeys.h"
+#include "settings/SettingsReaders.h"
 #include "app/SettingsStorage.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "files/PropertiesXml.h"
@@ -202,7 +202,7 @@ TEST_F (WindowFixture, AfterAPageOrTabChangeTheRoutingKeysGoToTheShownConverter)
     // To the analyser page and back with the toolbar buttons: the button clicked keeps no keys.
     clickWithMouse (*main->getRtaButton());
     clickWithMouse (*main->getRoutingButton());
-    ASSERT_EQ (main->currentPage, 2);
+    ASSERT_EQ (main->currentPage, tavo::Page::routing);
     refreshNow(); // the window refreshes many times a second while a converter reports
     first.getWireRecord().clear();
     EXPECT_TRUE (pressKeysInWindow (*window, { Key ('m') }));

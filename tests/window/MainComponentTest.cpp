@@ -81,11 +81,11 @@ TEST_F (WindowFixture, PageSwitchesSetTheReportingModeOfCurrentDevicesOnly)
         EXPECT_EQ (routing->isVisible(), c.current) << "an older device has no page buttons at first";
         EXPECT_EQ (rta->isVisible(), c.current);
 
-        main->setPage (1);
+        main->setPage (tavo::Page::analyser);
 
         if (c.current)
         {
-            EXPECT_EQ (main->currentPage, 1);
+            EXPECT_EQ (main->currentPage, tavo::Page::analyser);
             EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "), juce::StringArray ("write 27 = 10"));
             EXPECT_TRUE (rta->getToggleState());
             EXPECT_FALSE (routing->getToggleState());
@@ -95,7 +95,7 @@ TEST_F (WindowFixture, PageSwitchesSetTheReportingModeOfCurrentDevicesOnly)
         }
         else
         {
-            EXPECT_EQ (main->currentPage, 2) << "older devices have no analyser page";
+            EXPECT_EQ (main->currentPage, tavo::Page::routing) << "older devices have no analyser page";
             EXPECT_TRUE (heardStarting (simulatedDevice, "write 27 = ").isEmpty());
             EXPECT_FALSE (rta->isVisible());
             EXPECT_EQ (routing->isVisible(), c.routingButtonShownOnOldDevice);
@@ -103,9 +103,9 @@ TEST_F (WindowFixture, PageSwitchesSetTheReportingModeOfCurrentDevicesOnly)
         }
 
         simulatedDevice.getWireRecord().clear();
-        main->setPage (2);
-        main->setPage (2);
-        EXPECT_EQ (main->currentPage, 2);
+        main->setPage (tavo::Page::routing);
+        main->setPage (tavo::Page::routing);
+        EXPECT_EQ (main->currentPage, tavo::Page::routing);
         EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "), c.current ? juce::StringArray ("write 27 = 6") : juce::StringArray())
             << "only a change of page writes";
         EXPECT_TRUE (main->getAdapterButton()->isVisible());
@@ -124,7 +124,7 @@ TEST_F (WindowFixture, ASavedPageOfThreeShowsTheRoutingPageAndThePaneStateRoundT
         const char* reportingWrite;
     };
     const Case cases[] = {
-        { 3, 4, 2, "write 27 = 6" }, { 1, 4, 1, "write 27 = 10" }, { 1, 3, 2, nullptr }, { juce::var(), 4, 2, "write 27 = 6" },
+        { 3, 4, 2, "write 27 = 6" }, { 1, 4, 1, "write 27 = 10" }, { 1, 3, 2, nullptr }, { juce::var(), 4, 2, "write 27 = 6" }, { "analyser", 4, 2, "write 27 = 6" },
     };
 
     for (const auto& c : cases)
@@ -135,7 +135,7 @@ TEST_F (WindowFixture, ASavedPageOfThreeShowsTheRoutingPageAndThePaneStateRoundT
         auto& simulatedDevice = makeDevice (identity (c.board, 6));
         pendingLinks->midiPorts = { &simulatedDevice };
         openWindow();
-        ASSERT_EQ (main->currentPage, 3) << "nothing shown before the pane state is restored";
+        ASSERT_EQ (main->currentPage, tavo::Page::none) << "nothing shown before the pane state is restored";
 
         juce::PropertySet saved;
         if (! c.savedPage.isVoid())
@@ -144,7 +144,7 @@ TEST_F (WindowFixture, ASavedPageOfThreeShowsTheRoutingPageAndThePaneStateRoundT
         saved.setValue ("ShowXBay", true);
         main->restorePaneState (saved);
 
-        EXPECT_EQ (main->currentPage, c.shownPage);
+        EXPECT_EQ ((int) main->currentPage, c.shownPage);
         EXPECT_EQ (heardStarting (simulatedDevice, "write 27 = "),
                    c.reportingWrite != nullptr ? juce::StringArray (c.reportingWrite) : juce::StringArray());
         EXPECT_FALSE (main->showAdapter);
@@ -166,7 +166,7 @@ TEST_F (WindowFixture, ChangingTabsShowsTheSamePageForTheOtherDevice)
     auto& second = makeDevice();
     pendingLinks->midiPorts = { &first, &second };
     openWindow();
-    main->setPage (1);
+    main->setPage (tavo::Page::analyser);
     first.getWireRecord().clear();
     second.getWireRecord().clear();
 
@@ -175,7 +175,7 @@ TEST_F (WindowFixture, ChangingTabsShowsTheSamePageForTheOtherDevice)
     bar.dispatchPendingMessages();
 
     EXPECT_EQ (main->currentDevice, 1);
-    EXPECT_EQ (main->currentPage, 1);
+    EXPECT_EQ (main->currentPage, tavo::Page::analyser);
     EXPECT_EQ (heardStarting (second, "write 27 = "), juce::StringArray ("write 27 = 10"));
     EXPECT_TRUE (heardStarting (first, "write 27 = ").isEmpty());
     EXPECT_NE (main->getRtaPanel (1)->getParentComponent(), nullptr);
@@ -341,12 +341,13 @@ TEST_F (WindowFixture, TheRateSelectorOfAUsbCardDeviceRestsForJustOverTwoSeconds
     ASSERT_NE (device (0)->GetUsbDriver(), nullptr);
     auto* rate = main->getRateSelector();
 
-    for (int page : { 2, 1 })
+    for (auto page : { tavo::Page::routing, tavo::Page::analyser })
     {
-        SCOPED_TRACE (page == 1 ? "analyser page" : "routing page");
+        const bool analyser = page == tavo::Page::analyser;
+        SCOPED_TRACE (analyser ? "analyser page" : "routing page");
         main->setPage (page);
         clock.setStepPerReading (0);
-        rate->setSelectedId (page == 1 ? 4 : 6, juce::sendNotificationSync);
+        rate->setSelectedId (analyser ? 4 : 6, juce::sendNotificationSync);
         EXPECT_FALSE (rate->isEnabled());
 
         clock.advance (1997);

@@ -5,8 +5,12 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/RegisterMap.h"
+#include "settings/SettingsReaders.h"
 
 #include <algorithm>
+
+static_assert (tavo::settingsKeys::defaultLinkMask == (CMidiConnections::pcieBit | CMidiConnections::midiPortsBit | CMidiConnections::danteBit),
+               "the settings' default links are PCIe/Thunderbolt, USB and Dante");
 
 DeviceManager::DeviceManager (LinkFactory& factory, DeviceManagerHost& managerHost)
     : links (factory), host (managerHost)
@@ -34,8 +38,9 @@ void DeviceManager::buildDeviceList()
     if (mixerApi == nullptr)
         mixerApi = links.createMixerApi();
 
+    // A mask of 0 names no link: the settings' default links are scanned, and kept as the mask.
     if (host.getValidConnections() == 0)
-        host.setValidConnections (14);
+        host.setValidConnections (tavo::settingsKeys::defaultLinkMask);
 
     deactivateAll();
     allDevices.clear();

@@ -293,6 +293,13 @@ std::vector<ValueRef> valuesChangedBy (const RegisterTransaction& transaction)
     return refs;
 }
 
+juce::String readoutText (int tenths)
+{
+    if (tenths <= levelOffTenths)
+        return "off";
+    return juce::String::formatted ("%2.1f", tenths / 10.0);
+}
+
 juce::String choiceName (Family family, int index)
 {
     if (rowOf (family).kind != Kind::choice || index < rowOf (family).minimum || index > rowOf (family).maximum)

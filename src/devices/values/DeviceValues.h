@@ -145,6 +145,10 @@ bool write (ValueRef ref, CMidiDevice& device, Value value);
 /** "-6.0 dB", "Word Clock", "on", "-6.0 dB, 64L". */
 juce::String text (ValueRef ref, Value value);
 
+/** A level as the readout beside a fader shows it: "off" at -96 dB and below, else the dB figure
+    with one decimal and no unit ("-6.0", "12.0"). */
+juce::String readoutText (int tenths);
+
 /** The value a text means for this ref (the text forms above, and numbers); nothing when the
     text is no such value or out of range. */
 std::optional<Value> parse (ValueRef ref, const juce::String& text);

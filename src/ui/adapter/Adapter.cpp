@@ -13,19 +13,6 @@ juce::String clockName (int index) { return tavo::values::choiceName (tavo::valu
 juce::String trimName (int index) { return tavo::values::choiceName (tavo::values::Family::lineInTrim, index); }
 const juce::Colour white (0xffffffff), grey (0xffaeaeae);
 
-enum CommandId
-{
-    synchroLock = 0x1002,
-    preferredClock = 0x1003, // to 0x1007
-    lineInTrim = 0x1008,
-    lineOutTrim = 0x1009,
-    opticalOut = 0x100a,
-    digitalIn = 0x100b,
-    srcMode = 0x100c,
-    swapAB = 0x100d
-};
-
-int commandOf (const juce::Component& c) { return (int) c.getProperties().getWithDefault ("cmdid", 0); }
 } // namespace
 
 Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
@@ -42,38 +29,32 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     };
     const auto heading = [&label] (juce::Label& l, const char* text, int y) { label (l, text, { 4, y, 212, 20 }, juce::Justification::centred, white); };
     const auto rowLabel = [&label] (juce::Label& l, const char* text, int y) { label (l, text, { 4, y, 105, 20 }, juce::Justification::centredRight, grey); };
-    const auto control = [this] (juce::Component& c, int command, int x, int y)
+    const auto control = [this] (juce::Component& c, int x, int y)
     {
         c.setBounds (x, y, 105, 20);
-        if (command != 0)
-            c.getProperties().set ("cmdid", command);
-        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && command != 0)
-            b->addListener (this);
-        if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
-            box->addListener (this);
         addAndMakeVisible (c);
     };
 
     heading (sampleClockLabel, "Sample Clock", 6);
     rowLabel (currentSourceLabel, "Current Source:", 27);
     currentSourceIndicator.setColour (juce::TextButton::textColourOffId, grey);
-    control (currentSourceIndicator, 0, 111, 27);
+    control (currentSourceIndicator, 111, 27);
     rowLabel (measuredRateLabel, "Measured Rate:", 48);
-    control (rateIndicators[0], 0, 111, 48);
+    control (rateIndicators[0], 111, 48);
     synchroLockButton.setColour (juce::Label::textColourId, white);
-    control (synchroLockButton, synchroLock, 4, 69);
+    control (synchroLockButton, 4, 69);
     lockStatusBar.setPercentageDisplay (false);
     setLockStatus ("Unknown", 0xff2f2f2f, 0xff202020);
-    control (lockStatusBar, 0, 111, 69);
+    control (lockStatusBar, 111, 69);
 
     heading (preferredClockLabel, "Preferred Clock Source", 104);
     for (int i = 0; i < 5; ++i)
     {
         preferredClockButtons[i].setButtonText (clockName (i));
         preferredClockButtons[i].setRadioGroupId (1);
-        control (preferredClockButtons[i], preferredClock + i, 4, 125 + 21 * i);
+        control (preferredClockButtons[i], 4, 125 + 21 * i);
         if (i > 0)
-            control (rateIndicators[i], 0, 111, 125 + 21 * i + 1);
+            control (rateIndicators[i], 111, 125 + 21 * i + 1);
     }
     preferredClockButtons[4].setEnabled (false);
     if (auto* d = device())
@@ -94,38 +75,47 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     for (auto* box : { &lineInTrimBox, &lineOutTrimBox })
         for (int i = 0; i < 8; ++i)
             box->addItem (trimName (i), i + 1);
-    control (lineInTrimBox, lineInTrim, 111, 265);
-    control (lineOutTrimBox, lineOutTrim, 111, 286);
+    control (lineInTrimBox, 111, 265);
+    control (lineOutTrimBox, 111, 286);
 
     heading (digitalIOLabel, "Digital I/O Settings", 321);
     rowLabel (opticalOutLabel, "Optical Out Mode:", 342);
     opticalOutBox.addItem ("SPDIF", 1);
     opticalOutBox.addItem ("ADAT", 2);
     opticalOutBox.setSelectedId (1, juce::dontSendNotification);
-    control (opticalOutBox, opticalOut, 111, 342);
+    control (opticalOutBox, 111, 342);
     rowLabel (digitalInLabel, "Digital In Source:", 363);
     digitalInBox.addItem ("AES", 1);
     digitalInBox.addItem ("SPDIF Coax", 2);
     digitalInBox.addItem ("SPDIF Opt", 3);
-    control (digitalInBox, digitalIn, 111, 363);
+    control (digitalInBox, 111, 363);
     rowLabel (srcModeLabel, "SRC Mode:", 384);
-    srcModeButton.setToggleState (lastSrcMode != 0, juce::dontSendNotification);
-    control (srcModeButton, srcMode, 111, 384);
-    control (swapABButton, swapAB, 56, 426);
+    srcModeButton.setToggleState (true, juce::dontSendNotification);
+    control (srcModeButton, 111, 384);
+    control (swapABButton, 56, 426);
     swapABButton.setVisible (false);
+    swapABButton.addListener (this);
+
+    using namespace tavo::attachments;
+    namespace values = tavo::values;
+    synchroLock = std::make_unique<ToggleAttachment> (synchroLockButton, values::ValueRef { values::Family::synchroLock }, device);
+    preferredClock = std::make_unique<RadioAttachment> (std::vector<juce::Button*> { &preferredClockButtons[0], &preferredClockButtons[1], &preferredClockButtons[2],
+                                                                                     &preferredClockButtons[3], &preferredClockButtons[4] },
+                                                        values::ValueRef { values::Family::clockSource }, device);
+    lineInTrim = std::make_unique<ChoiceAttachment> (lineInTrimBox, values::ValueRef { values::Family::lineInTrim }, device);
+    lineOutTrim = std::make_unique<ChoiceAttachment> (lineOutTrimBox, values::ValueRef { values::Family::lineOutTrim }, device);
+    opticalOut = std::make_unique<ChoiceAttachment> (opticalOutBox, values::ValueRef { values::Family::opticalOut }, device);
+    digitalIn = std::make_unique<ChoiceAttachment> (digitalInBox, values::ValueRef { values::Family::digitalInput }, device);
+    digitalIn->onChoose = [this] (int index) { chooseDigitalInput (index); };
+    srcMode = std::make_unique<ToggleAttachment> (srcModeButton, values::ValueRef { values::Family::srcMode }, device);
+    srcMode->onShow = [this] (bool on) { showSrcMode (on); };
 
     setSize (218, 468);
 }
 
 Adapter::~Adapter()
 {
-    for (auto* c : getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::Button*> (c))
-            b->removeListener (this);
-        if (auto* box = dynamic_cast<juce::ComboBox*> (c))
-            box->removeListener (this);
-    }
+    swapABButton.removeListener (this);
 }
 
 void Adapter::visibilityChanged()
@@ -162,17 +152,10 @@ void Adapter::refresh()
 
     const int source = d->GetClockSource();
     if (source >= 0 && source < 5)
-    {
         currentSourceIndicator.setButtonText (source == 4 ? preferredClockButtons[4].getButtonText() : clockName (source));
-        preferredClockButtons[source].setToggleState (true, juce::dontSendNotification);
-    }
     else
         currentSourceIndicator.setButtonText ("Unknown");
-
-    const bool lock = d->GetSynchroLock();
-    if (synchroLockButton.getToggleState() != lock)
-        synchroLockButton.setToggleState (lock, juce::dontSendNotification);
-    showLockStatus (*d, source, lock);
+    showLockStatus (*d, source, d->GetSynchroLock());
 
     const bool adatIn = d->GetAdapterStatus().adatIn;
     showRate (rateIndicators[0], d->GetMeasuredRate (0));
@@ -181,32 +164,13 @@ void Adapter::refresh()
     showRate (rateIndicators[3], adatIn ? d->GetMeasuredRate (4) : 0);
     showRate (rateIndicators[4], d->GetMeasuredRate (3));
 
-    if (const auto trim = (juce::uint8) d->GetLineTrim (0); trim != lastLineInTrim)
-    {
-        lastLineInTrim = trim;
-        lineInTrimBox.setSelectedId (trim + 1, juce::dontSendNotification);
-    }
-    if (const auto trim = (juce::uint8) d->GetLineTrim (1); trim != lastLineOutTrim)
-    {
-        lastLineOutTrim = trim;
-        lineOutTrimBox.setSelectedId (trim + 1, juce::dontSendNotification);
-    }
-
-    if (const auto optical = (juce::uint8) (d->IsOpticalOutAdat() ? 1 : 0); optical != lastOpticalOut)
-    {
-        lastOpticalOut = optical;
-        opticalOutBox.setSelectedId (optical + 1, juce::dontSendNotification);
-    }
-    if (const auto input = (juce::uint8) d->GetDigitalInput(); input != lastDigitalIn)
-    {
-        lastDigitalIn = input;
-        digitalInBox.setSelectedId (input + 1, juce::dontSendNotification); // 3 selects nothing
-    }
-    if (const auto src = (juce::uint8) (d->GetSrcMode() ? 1 : 0); src != lastSrcMode)
-    {
-        lastSrcMode = src;
-        showSrcMode (src != 0);
-    }
+    synchroLock->refresh();
+    preferredClock->refresh();
+    lineInTrim->refresh();
+    lineOutTrim->refresh();
+    opticalOut->refresh();
+    digitalIn->refresh();
+    srcMode->refresh();
 
     swapABButton.setVisible (d->OffersSwapAB());
 }
@@ -269,60 +233,23 @@ void Adapter::showSrcMode (bool on)
 
 void Adapter::buttonClicked (juce::Button* button)
 {
-    const int command = commandOf (*button);
-    const bool wasOn = button->getToggleState();
-    auto* d = device();
-
-    if (command == synchroLock)
-    {
-        if (d != nullptr)
-            d->SetSynchroLock (! wasOn);
-    }
-    else if (command >= preferredClock && command < preferredClock + 5)
-    {
-        button->setToggleState (true, juce::dontSendNotification);
-        if (d != nullptr)
-            d->SetClockSource (command - preferredClock);
-    }
-    else if (command == srcMode)
-    {
-        const bool on = ! wasOn;
-        lastSrcMode = on ? 1 : 0;
-        showSrcMode (on);
-        if (d != nullptr)
-            d->SetSrcMode (on);
-    }
-    else if (command == swapAB)
-    {
-        const bool on = ! wasOn;
-        button->setToggleState (on, juce::dontSendNotification);
-        if (d != nullptr)
-            d->SetSwapAB (on);
-    }
+    // Swap A/B is a device command, not a value the converter keeps.
+    if (button != &swapABButton)
+        return;
+    const bool on = ! button->getToggleState();
+    button->setToggleState (on, juce::dontSendNotification);
+    if (auto* d = device())
+        d->SetSwapAB (on);
 }
 
-void Adapter::comboBoxChanged (juce::ComboBox* box)
+void Adapter::chooseDigitalInput (int index)
 {
-    const int command = commandOf (*box);
-    const int selected = box->getSelectedId();
+    // An input this converter does not have is refused: the box goes back to the device's.
     auto* d = device();
-
-    if (command == digitalIn && d != nullptr && ! d->IsDigitalInputAvailable (selected - 1))
-    {
-        box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
-        return;
-    }
     if (d == nullptr)
         return;
-
-    if (command == lineInTrim || command == lineOutTrim)
-        d->SetLineTrim (command == lineInTrim ? 0 : 1, selected - 1);
-    else if (command == opticalOut)
-        d->SetOpticalOutAdat (selected == 2);
-    else if (command == digitalIn)
-    {
-        d->SetDigitalInput ((selected - 1) & 3);
-        lastDigitalIn = (juce::uint8) ((selected - 1) & 3);
-        box->setSelectedId (lastDigitalIn + 1, juce::dontSendNotification);
-    }
+    if (! d->IsDigitalInputAvailable (index))
+        digitalIn->showDevice();
+    else
+        digitalIn->write ({ index & 3 });
 }

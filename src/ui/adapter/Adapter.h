@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/attachments/ControlAttachments.h"
 #include "ui/controls/Indicator.h"
 #include "ui/controls/VarkButton.h"
 #include "ui/controls/VarkComboBox.h"
@@ -10,12 +11,11 @@ class CMidiDevice;
 
 /** The column of device settings at the left of a routing page: sample clock (current source,
     measured rate, SynchroLock and its lock state, preferred source with the rate at each input),
-    analog reference levels and digital I/O. It mirrors the device's register image on every
-    refresh and writes changes as register writes; the device (found through the callback) may
-    be absent, and then nothing is written. */
+    analog reference levels and digital I/O. Each control is attached to its device value: it
+    shows the device's register image on every refresh and writes its value on a gesture; the
+    device (found through the callback) may be absent, and then nothing is written. */
 class Adapter : public juce::Component,
-                private juce::Button::Listener,
-                private juce::ComboBox::Listener
+                private juce::Button::Listener
 {
 public:
     /** deviceOfPage finds the page's device, or nullptr. */
@@ -50,15 +50,18 @@ public:
 
 private:
     void buttonClicked (juce::Button*) override;
-    void comboBoxChanged (juce::ComboBox*) override;
+    void chooseDigitalInput (int index);
     void showLockStatus (CMidiDevice& d, int source, bool lock);
     void setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground);
     void showRate (Indicator& indicator, juce::uint32 hz);
     void showSrcMode (bool on);
 
     std::function<CMidiDevice*()> device;
-    juce::uint8 lastLockStatus = 0xa5, lastLineInTrim = 0xa5, lastLineOutTrim = 0xa5;
-    juce::uint8 lastOpticalOut = 0, lastDigitalIn = 0xa5, lastSrcMode = 1;
+    // Declared after the controls, so they let go of them first.
+    std::unique_ptr<tavo::attachments::ToggleAttachment> synchroLock, srcMode;
+    std::unique_ptr<tavo::attachments::RadioAttachment> preferredClock;
+    std::unique_ptr<tavo::attachments::ChoiceAttachment> lineInTrim, lineOutTrim, opticalOut, digitalIn;
+    juce::uint8 lastLockStatus = 0xa5;
     bool showingDisabled = false;
     juce::String lockStatusText;
 };

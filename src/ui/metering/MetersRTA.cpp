@@ -2,9 +2,10 @@
 
 #include "BinaryData.h"
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/AnalyserCodes.h"
+#include "devices/values/DeviceValues.h"
 #include "ui/DevicePageOwner.h"
-#include "ui/PaneSettings.h"
+#include "settings/SettingsReaders.h"
 #include "ui/metering/PopupMeterSource.h"
 
 #include <cmath>
@@ -23,10 +24,7 @@ struct OutputChannels
 };
 constexpr OutputChannels outputChannels[2] = { { 4, 5, "Monitor Out" }, { 2, 3, "Phones" } };
 
-juce::String readoutText (int tenths)
-{
-    return tenths <= tavo::levelOffTenths ? juce::String ("off") : juce::String::formatted ("%2.1f", tenths / 10.0);
-}
+using tavo::values::readoutText;
 } // namespace
 
 MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
@@ -95,9 +93,14 @@ MetersRTA::MetersRTA (DevicePageOwner& pageOwner, int index)
     {
         auto& o = outputs[(size_t) k];
         o.fader.setRange (-96.0, 0.0, 0.5);
-        o.fader.addListener (this);
         o.mute.setClickingTogglesState (false);
-        o.mute.addListener (this);
+        auto device = [this] { return getDevice(); };
+        const int left = outputChannels[k].left;
+        o.level = std::make_unique<tavo::attachments::FaderAttachment> (o.fader, *tavo::values::analogLevelValue (left), device);
+        o.level->onMove = [this, k] (double dB) { levelMoved (k, dB); };
+        o.level->onShow = [&o] (tavo::values::Value v) { o.readout.setButtonText (readoutText (v.number)); };
+        o.muted = std::make_unique<tavo::attachments::ToggleAttachment> (o.mute, tavo::values::outputValue (tavo::values::Family::outputMute, left), device);
+        o.muted->onToggle = [this, k] (bool on) { muteToggled (k, on); };
         o.name.setButtonText (outputChannels[k].name);
         o.name.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffaeaeae));
         for (juce::Component* c : { (juce::Component*) &o.fader, (juce::Component*) &o.readout, (juce::Component*) &o.mute, (juce::Component*) &o.name })
@@ -121,8 +124,6 @@ MetersRTA::~MetersRTA()
     {
         if (auto* b = dynamic_cast<juce::Button*> (c))
             b->removeListener (this);
-        if (auto* s = dynamic_cast<juce::Slider*> (c))
-            s->removeListener (this);
     }
 }
 
@@ -202,7 +203,6 @@ void MetersRTA::nameSourceFromDevice (CMidiDevice& d)
 void MetersRTA::showOutput (int k, CMidiDevice& d)
 {
     auto& o = outputs[(size_t) k];
-    const auto& c = outputChannels[k];
     if (k == 1 && ! d.HasPhonesOutput())
     {
         o.readout.setButtonText ("out");
@@ -212,22 +212,26 @@ void MetersRTA::showOutput (int k, CMidiDevice& d)
     }
     o.fader.setVisible (true);
     o.mute.setVisible (true);
-    const int tenths = d.GetAnalogVolume (c.left);
-    o.fader.setValueIfChanged (tenths / 10.0, juce::dontSendNotification);
-    o.readout.setButtonText (readoutText (tenths));
-    o.mute.setToggleState (d.GetOutputMute (c.left), juce::dontSendNotification);
+    o.level->refresh();
+    o.muted->refresh();
 }
 
-void MetersRTA::sliderValueChanged (juce::Slider* slider)
+void MetersRTA::levelMoved (int k, double dB)
 {
-    for (int k = 0; k < 2; ++k)
-        if (slider == &outputs[(size_t) k].fader)
-        {
-            const int tenths = (int) (slider->getValue() * 10.0);
-            outputs[(size_t) k].readout.setButtonText (readoutText (juce::jmax (tenths, -955)));
-            if (auto* d = getDevice())
-                d->SetAnalogVolume (outputChannels[k].left, tenths);
-        }
+    // The readout says "off" only once the device's level is off.
+    auto& o = outputs[(size_t) k];
+    const int tenths = (int) (dB * 10.0);
+    o.readout.setButtonText (readoutText (juce::jmax (tenths, -955)));
+    o.level->write ({ tenths });
+}
+
+void MetersRTA::muteToggled (int k, bool on)
+{
+    // One button for both sides of the output.
+    auto& o = outputs[(size_t) k];
+    o.mute.setToggleState (on, juce::dontSendNotification);
+    for (int channel : { outputChannels[k].left, outputChannels[k].right })
+        o.muted->write (tavo::values::outputValue (tavo::values::Family::outputMute, channel), { on ? 1 : 0 });
 }
 
 void MetersRTA::chooseSource (int port)
@@ -236,7 +240,7 @@ void MetersRTA::chooseSource (int port)
     sourceButton.setButtonText (tavo::meterports::name (port));
     if (const auto source = tavo::meterports::sourceOf (port))
         if (auto* d = getDevice())
-            d->SetRtaSource (*source);
+            tavo::values::write ({ tavo::values::Family::analyserSource }, *d, { tavo::rtaSourceCode (*source) });
 }
 
 void MetersRTA::buttonClicked (juce::Button* button)
@@ -277,18 +281,6 @@ void MetersRTA::buttonClicked (juce::Button* button)
         owner.getRtaBallistics().autoReset = button == &autoButton;
     else if (button == &slowButton || button == &mediumButton || button == &fastButton)
         owner.getRtaBallistics().decayRate = button == &slowButton ? 1 : button == &mediumButton ? 2 : 3;
-    else
-    {
-        for (int k = 0; k < 2; ++k)
-            if (button == &outputs[(size_t) k].mute)
-            {
-                const bool muted = ! button->getToggleState();
-                button->setToggleState (muted, juce::dontSendNotification);
-                if (auto* d = getDevice())
-                    for (int channel : { outputChannels[k].left, outputChannels[k].right })
-                        d->SetOutputMute (channel, muted);
-            }
-    }
 }
 
 void MetersRTA::restoreSettings (juce::PropertySet& settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/attachments/ControlAttachments.h"
 #include "ui/controls/Indicator.h"
 #include "ui/controls/SliderFaderBitmap.h"
 #include "ui/controls/VarkButton.h"
@@ -19,7 +20,6 @@ class DevicePageOwner;
 class MetersRTA : public juce::Component,
                   public MeterSelector,
                   private juce::Timer,
-                  private juce::Slider::Listener,
                   private juce::Button::Listener
 {
 public:
@@ -60,11 +60,16 @@ public:
         SliderFaderBitmap fader;
         Indicator readout, name;
         VarkButton mute { "M" };
+        // The output's analog level and its mute, both sides; declared after the controls, so
+        // they let go of them first.
+        std::unique_ptr<tavo::attachments::FaderAttachment> level;
+        std::unique_ptr<tavo::attachments::ToggleAttachment> muted;
     };
     std::array<Output, 2> outputs;
 
 private:
-    void sliderValueChanged (juce::Slider*) override;
+    void levelMoved (int k, double dB);
+    void muteToggled (int k, bool on);
     void buttonClicked (juce::Button*) override;
     void setScale (int newScale);
     void showOutput (int k, CMidiDevice& d);

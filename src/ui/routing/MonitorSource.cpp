@@ -2,7 +2,7 @@
 
 #include "platform/MillisecondClock.h"
 #include "ui/DevicePageOwner.h"
-#include "ui/PaneSettings.h"
+#include "settings/SettingsReaders.h"
 #include "ui/routing/MonitorSourceInputs.h"
 #include "ui/routing/MonitorSourceOutputs.h"
 #include "ui/routing/RoutingTables.h"

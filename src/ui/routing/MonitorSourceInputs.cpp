@@ -32,7 +32,6 @@ Columns columnsFor (bool phones, bool adatOut, bool adatIn)
 
 MonitorSourceInputs::MonitorSourceInputs (MonitorSource& pageOwner) : owner (pageOwner)
 {
-    linked.fill (true);
     xbayShown = owner.isXBayShown();
     for (int s = 0; s < stripCount; ++s)
         buildStrip (s);
@@ -42,12 +41,6 @@ MonitorSourceInputs::MonitorSourceInputs (MonitorSource& pageOwner) : owner (pag
 
 MonitorSourceInputs::~MonitorSourceInputs()
 {
-    for (auto& strip : strips)
-    {
-        strip.pan.removeListener (this);
-        strip.fader.removeListener (this);
-        strip.mute.removeListener (this);
-    }
     for (auto& pair : pairs)
         pair.link.removeListener (this);
 }
@@ -63,7 +56,6 @@ void MonitorSourceInputs::buildStrip (int s)
     strip.pan.setSliderStyle (juce::Slider::RotaryHorizontalDrag);
     strip.pan.setDoubleClickReturnValue (true, 0.0);
     strip.pan.setBounds (x0 + 11, 6, 33, 36);
-    strip.pan.setExplicitFocusOrder (tagPan + s);
     keepFocusOff (strip.pan);
 
     strip.readout.setBounds (x0 + 6, 43, 40, 19);
@@ -72,28 +64,33 @@ void MonitorSourceInputs::buildStrip (int s)
     strip.meter.setExplicitFocusOrder (s);
 
     setupFader (strip.fader, { x0 + 24, 63, 24, 177 }, -60.0, 12.0, true);
-    strip.fader.setExplicitFocusOrder (tagFader + s);
 
     strip.mute.setBounds (x0 + ((s & 1) == 0 ? 4 : 14), 241, 33, 18);
     strip.mute.setClickingTogglesState (false);
-    strip.mute.setExplicitFocusOrder (tagMute + s);
     keepFocusOff (strip.mute);
 
     for (juce::Component* c : { (juce::Component*) &strip.pan, (juce::Component*) &strip.readout, (juce::Component*) &strip.meter,
                                 (juce::Component*) &strip.fader, (juce::Component*) &strip.mute })
         addAndMakeVisible (c);
-    strip.pan.addListener (this);
-    strip.fader.addListener (this);
-    strip.mute.addListener (this);
+    auto device = [this] { return owner.getDevice(); };
+    const int k = in::source[(size_t) s];
+    strip.gain = std::make_unique<tavo::attachments::FaderAttachment> (strip.fader, tavo::values::mixValue (selectedOutput, k), device);
+    strip.gain->onMove = [this, s] (double value) { faderMoved (s, value); };
+    strip.gain->onShow = [this, s] (tavo::values::Value mix) { showMix (s, mix); };
+    strip.balance = std::make_unique<tavo::attachments::KnobAttachment> (strip.pan, tavo::values::mixValue (selectedOutput, k), device);
+    strip.balance->onMove = [this, s] (double value) { panMoved (s, value); };
+    strip.muted = std::make_unique<tavo::attachments::ToggleAttachment> (strip.mute, tavo::values::mixMuteValue (selectedOutput + (s & 1), k), device);
+    strip.muted->onToggle = [this, s] (bool on) { muteClicked (s, on); };
 
     if ((s & 1) == 0)
         return;
 
     const int p = s / 2;
     auto& pair = pairs[(size_t) p];
-    setupLinkButton (pair.link, linked[(size_t) p]);
+    setupLinkButton (pair.link, true);
+    links.attach (p, pair.link);
     pair.link.setBounds (x0 - 10, 241, 23, 18);
-    pair.link.setExplicitFocusOrder (tagLink + p);
+    setButtonTag (pair.link, tagLink + p);
     pair.link.addListener (this);
 
     pair.name.setButtonText (in::name (p));
@@ -200,23 +197,19 @@ void MonitorSourceInputs::setXBayShown (bool shown)
 void MonitorSourceInputs::setSelectedOutput (juce::uint8 output)
 {
     selectedOutput = output;
+    bindStrips();
 }
 
-juce::uint32 MonitorSourceInputs::getLinkMask() const
+void MonitorSourceInputs::bindStrips()
 {
-    juce::uint32 mask = 0;
-    for (int p = 0; p < in::pairs; ++p)
-        if (linked[(size_t) p])
-            mask |= 1u << p;
-    return mask;
-}
-
-void MonitorSourceInputs::setLinkMask (juce::uint32 mask)
-{
-    for (int p = 0; p < in::pairs; ++p)
+    for (int s = 0; s < stripCount; ++s)
     {
-        linked[(size_t) p] = ((mask >> p) & 1) != 0;
-        pairs[(size_t) p].link.setToggleState (linked[(size_t) p], juce::dontSendNotification);
+        auto& strip = strips[(size_t) s];
+        const int k = in::source[(size_t) s];
+        strip.gain->setValueRef (tavo::values::mixValue (selectedOutput, k));
+        strip.balance->setValueRef (tavo::values::mixValue (selectedOutput, k));
+        // A strip's mute button shows its own side of the pair.
+        strip.muted->setValueRef (tavo::values::mixMuteValue (selectedOutput + (s & 1), k));
     }
 }
 
@@ -252,34 +245,38 @@ void MonitorSourceInputs::refresh()
 
     if (tavo::routing::mouseButtonHeld())
         return;
-    for (int s = 0; s < stripCount; ++s)
-        refreshMix (*device, s);
+    for (auto& strip : strips)
+    {
+        strip.muted->refresh();
+        strip.balance->refresh();
+        strip.gain->refresh();
+    }
 }
 
-void MonitorSourceInputs::refreshMix (const CMidiDevice& device, int s)
+void MonitorSourceInputs::showMix (int s, tavo::values::Value mix)
 {
     auto& strip = strips[(size_t) s];
-    const int k = in::source[(size_t) s];
-    const int o = selectedOutput;
-
-    strip.mute.setToggleState (device.GetMixMute (o + (s & 1), k), juce::dontSendNotification);
-
-    const int left = device.GetMixGain (o, k), right = device.GetMixGain (o + 1, k);
-    const auto shown = tavo::faderPan (left, right);
-    if (shown.off)
+    if (mix.number <= tavo::values::rowOf (tavo::values::Family::mix).minimum)
     {
-        strip.fader.setValueIfChanged (-96.0, juce::dontSendNotification);
         strip.readout.setButtonText ("off");
         return;
     }
 
-    const int panValue = shown.pan;
-    const juce::String tip = left == right ? juce::String ("Center") : juce::String (panValue) + (right > left ? "R" : "L");
-    strip.pan.setValueIfChanged (panValue);
+    // Centre only when both sides are equal; a pan too small to show still says its side.
+    juce::String tip = mix.pan > 0 ? juce::String (mix.pan) + "R" : juce::String (mix.pan) + "L";
+    if (mix.pan == 0)
+    {
+        auto ref = strip.gain->valueRef();
+        auto* device = owner.getDevice();
+        ref.part = tavo::values::Part::left;
+        const int left = device != nullptr ? tavo::values::read (ref, *device).number : 0;
+        ref.part = tavo::values::Part::right;
+        const int right = device != nullptr ? tavo::values::read (ref, *device).number : 0;
+        tip = left == right ? juce::String ("Center") : juce::String (0) + (right > left ? "R" : "L");
+    }
     if (strip.pan.getTooltip() != tip)
         strip.pan.setTooltip (tip);
-    strip.fader.setValueIfChanged (shown.level / 10.0, juce::dontSendNotification);
-    strip.readout.setButtonText (levelText (shown.level));
+    strip.readout.setButtonText (readoutText (mix.number));
 }
 
 void MonitorSourceInputs::paint (juce::Graphics& g)

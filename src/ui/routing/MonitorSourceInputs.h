@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/attachments/ControlAttachments.h"
 #include "ui/controls/Indicator.h"
 #include "ui/controls/PannerSliderBitmap.h"
 #include "ui/controls/SliderFaderBitmap.h"
 #include "ui/controls/VarkButton.h"
 #include "ui/metering/LevelMeter.h"
+#include "ui/routing/LinkRow.h"
 #include "ui/routing/RoutingTables.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +22,6 @@ class MonitorSource;
     the level, the knob the balance between the pair's two outputs. Everything is written through
     the device and read back from its register image on every refresh. */
 class MonitorSourceInputs : public juce::Component,
-                            private juce::Slider::Listener,
                             private juce::Button::Listener
 {
 public:
@@ -39,9 +40,9 @@ public:
     void setXBayShown (bool shown);
 
     /** Bit p set: pair p is linked. Setting updates the link buttons without notification. */
-    juce::uint32 getLinkMask() const;
-    void setLinkMask (juce::uint32 mask);
-    bool isLinked (int pair) const { return linked[(size_t) pair]; }
+    juce::uint32 getLinkMask() const { return links.mask(); }
+    void setLinkMask (juce::uint32 mask) { links.setMask (mask); }
+    bool isLinked (int pair) const { return links.isLinked (pair); }
 
     void paint (juce::Graphics&) override;
 
@@ -64,6 +65,11 @@ private:
         Indicator readout;
         SliderFaderBitmap fader;
         VarkButton mute { "M", "Mute source for selected output" };
+        // Bound to the source's mix into the selected pair (gain and pan) and its mute; declared
+        // after the controls, so they let go of them first.
+        std::unique_ptr<tavo::attachments::FaderAttachment> gain;
+        std::unique_ptr<tavo::attachments::KnobAttachment> balance;
+        std::unique_ptr<tavo::attachments::ToggleAttachment> muted;
     };
 
     struct Pair
@@ -77,13 +83,15 @@ private:
     void showPair (int pair, bool shown);
     /** Visibility, columns and width from the flags; runs the owner's layout when the width changed. */
     void applyLayout();
-    void refreshMix (const CMidiDevice& device, int s);
+    /** Binds every strip's attachments to the selected output pair's values. */
+    void bindStrips();
+    void showMix (int s, tavo::values::Value mix);
 
     void applyStripGain (int s);
-    void sliderValueChanged (juce::Slider*) override;
+    void faderMoved (int s, double value);
+    void panMoved (int s, double value);
     void buttonClicked (juce::Button*) override;
-    void muteClicked (int s);
-    void linkClicked (int pair);
+    void muteClicked (int s, bool on);
 
     MonitorSource& owner;
     static constexpr int stripCount = tavo::routing::inputs::strips;
@@ -92,7 +100,7 @@ private:
     bool phonesShown = true, adatOutMode = false, xbayShown = false, adatInShown = false, play16 = true;
     std::array<Strip, tavo::routing::inputs::strips> strips;
     std::array<Pair, tavo::routing::inputs::pairs> pairs;
-    std::array<bool, tavo::routing::inputs::pairs> linked;
+    LinkRow links { tavo::routing::inputs::pairs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorSourceInputs)
 };

@@ -19,99 +19,54 @@ void MonitorSourceInputs::applyStripGain (int s)
     // The fader's bottom (-60 dB) means off; the pan law gives the two gains.
     const int level = tavo::faderLevel ((int) (strip.fader.getValue() * 10.0));
     const int balance = (int) strip.pan.getValue();
-    const auto gains = tavo::panGains (level, balance);
 
     strip.pan.setValueIfChanged (balance);
     strip.fader.setValueIfChanged (level > tavo::levelOffTenths ? level / 10.0 : -60.0, juce::dontSendNotification);
-    strip.readout.setButtonText (levelText (level));
+    strip.readout.setButtonText (readoutText (level));
 
-    if (auto* device = owner.getDevice())
+    strip.gain->write ({ level, balance });
+}
+
+void MonitorSourceInputs::panMoved (int s, double value)
+{
+    const auto gesture = Gesture::current();
+    const tavo::attachments::Reach reach { gesture.pairs() || links.isLinked (s / 2), false };
+    for (int strip : tavo::attachments::stripsReached (s, stripCount, reach))
     {
-        device->SetMixGain (selectedOutput, in::source[(size_t) s], gains.left);
-        device->SetMixGain (selectedOutput + 1, in::source[(size_t) s], gains.right);
+        // The partner's knob mirrors this one.
+        if (strip != s)
+            strips[(size_t) strip].pan.setValueIfChanged (-value);
+        applyStripGain (strip);
     }
 }
 
-void MonitorSourceInputs::sliderValueChanged (juce::Slider* slider)
+void MonitorSourceInputs::faderMoved (int s, double value)
 {
-    const int tag = slider->getExplicitFocusOrder();
-    const int s = tagIndex (tag);
-    if (s >= stripCount)
-        return;
-
-    const int partner = s ^ 1;
     const auto gesture = Gesture::current();
-    const bool withPartner = gesture.pairs() || linked[(size_t) (s / 2)];
-
-    if (tagKind (tag) == tagPan)
+    const tavo::attachments::Reach reach { gesture.pairs() || links.isLinked (s / 2), gesture.everything() };
+    for (int strip : tavo::attachments::stripsReached (s, stripCount, reach))
     {
-        applyStripGain (s);
-        if (withPartner)
-        {
-            strips[(size_t) partner].pan.setValueIfChanged (-slider->getValue());
-            applyStripGain (partner);
-        }
-    }
-    else if (tagKind (tag) == tagFader)
-    {
-        applyStripGain (s);
-        const double value = slider->getValue();
-        if (withPartner)
-        {
-            strips[(size_t) partner].fader.setValueIfChanged (value, juce::dontSendNotification);
-            applyStripGain (partner);
-        }
-        if (gesture.everything())
-            for (int other = 0; other < stripCount; ++other)
-                if (other != s && ! (withPartner && other == partner))
-                {
-                    strips[(size_t) other].fader.setValueIfChanged (value, juce::dontSendNotification);
-                    applyStripGain (other);
-                }
+        if (strip != s)
+            strips[(size_t) strip].fader.setValueIfChanged (value, juce::dontSendNotification);
+        applyStripGain (strip);
     }
 }
 
 void MonitorSourceInputs::buttonClicked (juce::Button* button)
 {
-    const int tag = button->getExplicitFocusOrder();
-    if (tagKind (tag) == tagMute && tagIndex (tag) < stripCount)
-        muteClicked (tagIndex (tag));
-    else if (tagKind (tag) == tagLink && tagIndex (tag) < in::pairs)
-        linkClicked (tagIndex (tag));
+    // Mutes are their attachments'; this is a link button.
+    const int tag = buttonTag (*button);
+    if (tagKind (tag) == tagLink && tagIndex (tag) < in::pairs)
+        links.clicked (tagIndex (tag));
 }
 
-void MonitorSourceInputs::muteClicked (int s)
+void MonitorSourceInputs::muteClicked (int s, bool on)
 {
-    // The button itself follows on the next refresh, from the device.
-    const bool on = ! strips[(size_t) s].mute.getToggleState();
-    auto* device = owner.getDevice();
-    auto muteStrip = [&] (int strip) {
-        if (device != nullptr)
-        {
-            device->SetMixMute (selectedOutput, in::source[(size_t) strip], on);
-            device->SetMixMute (selectedOutput + 1, in::source[(size_t) strip], on);
-        }
-    };
-
+    // The source goes quiet in both outputs of the pair; the buttons follow on the next refresh.
     const auto gesture = Gesture::current();
-    muteStrip (s);
-    const bool withPartner = gesture.pairs() || linked[(size_t) (s / 2)];
-    if (withPartner)
-        muteStrip (s ^ 1);
-    if (gesture.everything())
-        for (int other = 0; other < stripCount; ++other)
-            if (other != s && ! (withPartner && other == (s ^ 1)))
-                muteStrip (other);
-}
-
-void MonitorSourceInputs::linkClicked (int p)
-{
-    const bool on = ! pairs[(size_t) p].link.getToggleState();
-    const bool all = Gesture::current().everything();
-    for (int q = 0; q < in::pairs; ++q)
-        if (q == p || all)
-        {
-            linked[(size_t) q] = on;
-            pairs[(size_t) q].link.setToggleState (on, juce::dontSendNotification);
-        }
+    const tavo::attachments::Reach reach { gesture.pairs() || links.isLinked (s / 2), gesture.everything() };
+    auto& muted = *strips[(size_t) s].muted;
+    for (int strip : tavo::attachments::stripsReached (s, stripCount, reach))
+        for (int side = 0; side < 2; ++side)
+            muted.write (tavo::values::mixMuteValue (selectedOutput + side, in::source[(size_t) strip]), { on ? 1 : 0 });
 }

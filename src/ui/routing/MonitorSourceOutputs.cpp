@@ -30,7 +30,7 @@ void setAnalogColours (VarkButton& b)
 
 MonitorSourceOutputs::MonitorSourceOutputs (MonitorSource& pageOwner) : owner (pageOwner)
 {
-    linked.fill (true);
+    links.staysLinked = [this] (int p) { return analog[(size_t) p]; };
     xbayShown = owner.isXBayShown();
     if (auto* device = owner.getDevice())
         groupsSupported = device->SupportsOutputGroups();
@@ -48,13 +48,6 @@ MonitorSourceOutputs::MonitorSourceOutputs (MonitorSource& pageOwner) : owner (p
 
 MonitorSourceOutputs::~MonitorSourceOutputs()
 {
-    for (auto& strip : strips)
-    {
-        strip.fader.removeListener (this);
-        strip.mute.removeListener (this);
-        if (strip.dim != nullptr)
-            strip.dim->removeListener (this);
-    }
     for (auto& pair : pairs)
         for (juce::Button* b : { (juce::Button*) &pair.link, (juce::Button*) &pair.name, (juce::Button*) pair.groupA.get(),
                                  (juce::Button*) pair.groupB.get(), (juce::Button*) pair.analogSwitch.get() })
@@ -82,8 +75,16 @@ void MonitorSourceOutputs::buildStrip (int s)
     }
 
     setupFader (strip.fader, { x0 + (out::isGroupPair (p) ? 15 : 24), 26, 24, 177 }, -72.0, 0.0, true);
-    strip.fader.setExplicitFocusOrder (tagFader + s);
-    strip.fader.addListener (this);
+    const int ch = out::channel[(size_t) s];
+    strip.volume = std::make_unique<tavo::attachments::FaderAttachment> (strip.fader, tavo::values::outputValue (tavo::values::Family::outputVolume, ch),
+                                                                         deviceSource());
+    strip.volume->onMove = [this, s] (double value) { faderMoved (s, value); };
+    strip.volume->onDragStart = [this, &strip] { dragging = &strip.fader; };
+    strip.volume->onDragEnd = [this] {
+        dragging = nullptr;
+        onlySelecting = nullptr;
+    };
+    strip.volume->onShow = [&strip] (tavo::values::Value v) { strip.readout.setButtonText (readoutText (v.number)); };
     addAndMakeVisible (strip.fader);
 
     if (out::hasDim (p))
@@ -91,17 +92,19 @@ void MonitorSourceOutputs::buildStrip (int s)
         strip.dim = std::make_unique<VarkButton> ("Dim");
         strip.dim->setBounds (x0 + 3 + (left ? 1 : 0), 224, 44, 18);
         strip.dim->setClickingTogglesState (false);
-        setButtonTag (*strip.dim, tagDim + s);
         keepFocusOff (*strip.dim);
-        strip.dim->addListener (this);
+        strip.dimmed = std::make_unique<tavo::attachments::ToggleAttachment> (*strip.dim, tavo::values::outputValue (tavo::values::Family::outputDim, ch),
+                                                                             deviceSource());
+        strip.dimmed->onToggle = [this, s] (bool on) { stripToggled (s, true, on); };
         addAndMakeVisible (*strip.dim);
     }
 
     strip.mute.setBounds (x0 + (left ? 4 : 14), 243, 33, 18);
     strip.mute.setClickingTogglesState (false);
-    setButtonTag (strip.mute, tagMute + s);
     keepFocusOff (strip.mute);
-    strip.mute.addListener (this);
+    strip.muted = std::make_unique<tavo::attachments::ToggleAttachment> (strip.mute, tavo::values::outputValue (tavo::values::Family::outputMute, ch),
+                                                                        deviceSource());
+    strip.muted->onToggle = [this, s] (bool on) { stripToggled (s, false, on); };
     addAndMakeVisible (strip.mute);
 
     if (! left)
@@ -125,7 +128,8 @@ void MonitorSourceOutputs::buildPairButtons (int p, int x0)
         setAnalog (p, true);
     }
 
-    setupLinkButton (pair.link, linked[(size_t) p]);
+    setupLinkButton (pair.link, true);
+    links.attach (p, pair.link);
     pair.link.setBounds (x0 - 10, 243, 23, 18);
     setButtonTag (pair.link, tagLink + p);
     pair.link.addListener (this);
@@ -295,12 +299,13 @@ void MonitorSourceOutputs::setAnalog (int p, bool on)
     button->setToggleState (on, juce::dontSendNotification);
     button->setButtonText (on ? "Analog" : "Digital");
     if (on)
-    {
-        linked[(size_t) p] = true;
-        pairs[(size_t) p].link.setToggleState (true, juce::dontSendNotification);
-    }
+        links.setLinked (p, true);
     for (int s = 2 * p; s <= 2 * p + 1; ++s)
     {
+        // The analog attenuator is one value for the pair; the digital volume one per channel.
+        const int ch = out::channel[(size_t) s];
+        strips[(size_t) s].volume->setValueRef (on ? *tavo::values::analogLevelValue (ch)
+                                                   : tavo::values::outputValue (tavo::values::Family::outputVolume, ch));
         auto& fader = strips[(size_t) s].fader;
         fader.setRange (on ? -96.0 : -72.0, 0.0, 0.5);
         fader.setDoubleClickReturnValue (! on, 0.0);
@@ -323,21 +328,13 @@ void MonitorSourceOutputs::selectPair (int p)
 
 juce::uint32 MonitorSourceOutputs::getLinkMask() const
 {
-    juce::uint32 mask = 0;
-    for (int p = 0; p < pairCount; ++p)
-        if (linked[(size_t) p])
-            mask |= 1u << p;
-    return mask;
+    return links.mask();
 }
 
 void MonitorSourceOutputs::setLinkMask (juce::uint32 mask)
 {
     // A pair on the analog attenuator has one level for both sides: it stays linked.
-    for (int p = 0; p < pairCount; ++p)
-    {
-        linked[(size_t) p] = ((mask >> p) & 1) != 0 || analog[(size_t) p];
-        pairs[(size_t) p].link.setToggleState (linked[(size_t) p], juce::dontSendNotification);
-    }
+    links.setMask (mask);
 }
 
 void MonitorSourceOutputs::refresh()
@@ -384,13 +381,10 @@ void MonitorSourceOutputs::refreshStrip (const CMidiDevice& device, int s)
     auto& strip = strips[(size_t) s];
     const int p = s / 2, ch = out::channel[(size_t) s];
 
-    const int t = analog[(size_t) p] ? device.GetAnalogVolume (ch) : device.GetOutputVolume (ch);
-    strip.fader.setValueIfChanged (t / 10.0, juce::dontSendNotification);
-    strip.readout.setButtonText (levelText (t));
-
-    if (strip.dim != nullptr)
-        strip.dim->setToggleState (device.GetOutputDim (ch), juce::dontSendNotification);
-    strip.mute.setToggleState (device.GetOutputMute (ch), juce::dontSendNotification);
+    strip.volume->refresh();
+    if (strip.dimmed != nullptr)
+        strip.dimmed->refresh();
+    strip.muted->refresh();
 
     auto& pair = pairs[(size_t) p];
     if ((s & 1) == 0 && pair.groupA != nullptr)
@@ -398,6 +392,11 @@ void MonitorSourceOutputs::refreshStrip (const CMidiDevice& device, int s)
         pair.groupA->setToggleState (device.GetOutputGroup (0, ch / 2), juce::dontSendNotification);
         pair.groupB->setToggleState (device.GetOutputGroup (1, ch / 2), juce::dontSendNotification);
     }
+}
+
+tavo::attachments::DeviceSource MonitorSourceOutputs::deviceSource()
+{
+    return [this] { return owner.getDevice(); };
 }
 
 void MonitorSourceOutputs::paint (juce::Graphics& g)

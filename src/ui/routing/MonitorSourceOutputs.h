@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/attachments/ControlAttachments.h"
 #include "ui/controls/Indicator.h"
 #include "ui/controls/SliderFaderBitmap.h"
 #include "ui/controls/VarkButton.h"
+#include "ui/routing/LinkRow.h"
 #include "ui/metering/LevelMeter.h"
 #include "ui/routing/RoutingTables.h"
 
@@ -20,7 +22,6 @@ class MonitorSource;
     Phones switch between the analog attenuator and the digital volume. "Group A" and "Group B"
     are master volumes and mutes of the pairs assigned to them. It takes the routing keys. */
 class MonitorSourceOutputs : public juce::Component,
-                             private juce::Slider::Listener,
                              private juce::Button::Listener
 {
 public:
@@ -40,7 +41,7 @@ public:
 
     juce::uint32 getLinkMask() const;
     void setLinkMask (juce::uint32 mask);
-    bool isLinked (int pair) const { return linked[(size_t) pair]; }
+    bool isLinked (int pair) const { return links.isLinked (pair); }
     bool isAnalog (int pair) const { return analog[(size_t) pair]; }
     bool isPairShown (int pair) const { return pairs[(size_t) pair].name.isVisible(); }
 
@@ -66,6 +67,10 @@ private:
         SliderFaderBitmap fader;
         std::unique_ptr<VarkButton> dim;
         VarkButton mute { "M" };
+        // Bound to the strip's volume (digital or analog), mute and dim; declared after the
+        // controls, so they let go of them first.
+        std::unique_ptr<tavo::attachments::FaderAttachment> volume;
+        std::unique_ptr<tavo::attachments::ToggleAttachment> muted, dimmed;
     };
 
     struct Pair
@@ -85,13 +90,11 @@ private:
     void setAnalog (int pair, bool on);
     void refreshStrip (const CMidiDevice& device, int s);
 
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override;
-    void sliderDragEnded (juce::Slider*) override;
+    tavo::attachments::DeviceSource deviceSource();
+    void faderMoved (int s, double value);
     void buttonClicked (juce::Button*) override;
-    void toggleStrips (int s, bool dimButton);
+    void stripToggled (int s, bool dimButton, bool on);
     void groupClicked (int group, int pair);
-    void linkClicked (int pair);
     void stepSelectedFader (double dB);
     int nextShownPair (int from, int step) const;
     /** The group assignment rows, by the device's group enables. */
@@ -112,7 +115,7 @@ private:
     std::array<Strip, tavo::routing::outputs::strips> strips;
     std::array<Pair, tavo::routing::outputs::pairs> pairs;
     std::array<bool, tavo::routing::outputs::pairs> analog {};
-    std::array<bool, tavo::routing::outputs::pairs> linked {};
+    LinkRow links { tavo::routing::outputs::pairs };
     std::array<int, tavo::routing::outputs::pairs> columns {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorSourceOutputs)

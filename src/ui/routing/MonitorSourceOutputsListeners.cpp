@@ -9,12 +9,9 @@
 using namespace tavo::routing;
 namespace out = tavo::routing::outputs;
 
-void MonitorSourceOutputs::sliderValueChanged (juce::Slider* slider)
+void MonitorSourceOutputs::faderMoved (int s, double value)
 {
-    const int s = tagIndex (slider->getExplicitFocusOrder());
-    if (tagKind (slider->getExplicitFocusOrder()) != tagFader || s >= stripCount)
-        return;
-
+    auto* slider = &strips[(size_t) s].fader;
     if (slider == onlySelecting)
         return;
     const juce::ScopedValueSetter<bool> busy (listenerIdle, false);
@@ -35,82 +32,53 @@ void MonitorSourceOutputs::sliderValueChanged (juce::Slider* slider)
     }
 
     // The digital fader's bottom (-72 dB) is off; the analog attenuator never goes off.
-    const double value = slider->getValue();
     int t = (int) (value * 10.0);
     if (! isAnalog && t < -719)
         t = -960;
     else if (isAnalog && t < -954)
         t = -955;
 
-    const auto text = levelText (t);
+    const auto text = readoutText (t);
     strips[(size_t) s].readout.setButtonText (text);
-    auto* device = owner.getDevice();
     auto follow = [&] (int strip) {
         strips[(size_t) strip].fader.setValueIfChanged (value, juce::dontSendNotification);
         strips[(size_t) strip].readout.setButtonText (text);
     };
 
+    auto& volume = *strips[(size_t) s].volume;
     if (isAnalog)
     {
-        if (device != nullptr)
-            device->SetAnalogVolume (out::channel[(size_t) s], t);
+        // One attenuator for both sides: the partner only shows it.
+        volume.write ({ t });
         follow (partner);
         return;
     }
 
-    if (device != nullptr)
-        device->SetOutputVolume (out::channel[(size_t) s], t);
-
+    // Ctrl reaches every strip of the output pairs, not the group masters.
     const auto gesture = Gesture::current();
-    const bool withPartner = gesture.pairs() || linked[(size_t) p];
-    if (withPartner)
+    const tavo::attachments::Reach reach { gesture.pairs() || links.isLinked (p), gesture.ctrl && ! groupPair };
+    for (int strip : tavo::attachments::stripsReached (s, 2 * out::groupAPair, reach))
     {
-        if (device != nullptr)
-            device->SetOutputVolume (out::channel[(size_t) partner], t);
-        follow (partner);
+        volume.write (tavo::values::outputValue (tavo::values::Family::outputVolume, out::channel[(size_t) strip]), { t });
+        if (strip != s && (strip == partner || ! analog[(size_t) (strip / 2)]))
+            follow (strip);
     }
-
-    if (gesture.ctrl && ! groupPair)
-        for (int other = 0; other < 2 * out::groupAPair; ++other)
-        {
-            if (other == s || (withPartner && other == partner))
-                continue;
-            if (device != nullptr)
-                device->SetOutputVolume (out::channel[(size_t) other], t);
-            if (! analog[(size_t) (other / 2)])
-                follow (other);
-        }
-}
-
-void MonitorSourceOutputs::sliderDragStarted (juce::Slider* slider)
-{
-    dragging = slider;
-}
-
-void MonitorSourceOutputs::sliderDragEnded (juce::Slider*)
-{
-    dragging = nullptr;
-    onlySelecting = nullptr;
 }
 
 void MonitorSourceOutputs::buttonClicked (juce::Button* button)
 {
+    // Mutes and dims are their attachments'; these are the pair buttons.
     const int tag = buttonTag (*button);
-    const int kind = tagKind (tag), index = tagIndex (tag);
-    const bool stripButton = kind == tagMute || kind == tagDim;
-    if ((stripButton && index >= stripCount) || (! stripButton && index >= pairCount))
+    const int kind = tagKind (tag), p = tagIndex (tag);
+    if (p >= pairCount)
         return;
-
-    const int p = stripButton ? index / 2 : index;
     if (kind != tagAnalog && ! out::isGroupPair (p))
         selectPair (p);
 
     const bool on = ! button->getToggleState();
     switch (kind)
     {
-        case tagMute: toggleStrips (index, false); break;
-        case tagDim: toggleStrips (index, true); break;
-        case tagLink: linkClicked (p); break;
+        case tagLink: links.clicked (p); break;
         case tagAnalog: setAnalog (p, on); break;
         case tagGroupA: groupClicked (0, p); break;
         case tagGroupB: groupClicked (1, p); break;
@@ -118,50 +86,19 @@ void MonitorSourceOutputs::buttonClicked (juce::Button* button)
     }
 }
 
-void MonitorSourceOutputs::toggleStrips (int s, bool dimButton)
+void MonitorSourceOutputs::stripToggled (int s, bool dimButton, bool on)
 {
-    auto buttonOf = [this, dimButton] (int strip) -> juce::Button* {
-        auto& st = strips[(size_t) strip];
-        return dimButton ? (juce::Button*) st.dim.get() : (juce::Button*) &st.mute;
-    };
-    const bool on = ! buttonOf (s)->getToggleState();
-    auto* device = owner.getDevice();
-    auto apply = [&] (int strip) {
-        auto* b = buttonOf (strip);
-        if (b == nullptr)
-            return;
-        b->setToggleState (on, juce::dontSendNotification);
-        if (device == nullptr)
-            return;
-        const int ch = out::channel[(size_t) strip];
-        if (dimButton)
-            device->SetOutputDim (ch, on);
-        else
-            device->SetOutputMute (ch, on);
-    };
+    if (! out::isGroupPair (s / 2))
+        selectPair (s / 2);
 
     const auto gesture = Gesture::current();
-    apply (s);
-    const bool withPartner = gesture.shift || linked[(size_t) (s / 2)];
-    if (withPartner)
-        apply (s ^ 1);
-    if (gesture.everything())
-        for (int other = 0; other < stripCount; ++other)
-            if (other != s && ! (withPartner && other == (s ^ 1)))
-                apply (other);
-}
-
-void MonitorSourceOutputs::linkClicked (int p)
-{
-    const bool on = ! pairs[(size_t) p].link.getToggleState();
-    const bool all = Gesture::current().everything();
-    for (int q = 0; q < pairCount; ++q)
-        if (q == p || all)
-        {
-            // A pair on the analog attenuator stays linked.
-            linked[(size_t) q] = on || analog[(size_t) q];
-            pairs[(size_t) q].link.setToggleState (linked[(size_t) q], juce::dontSendNotification);
-        }
+    const tavo::attachments::Reach reach { gesture.shift || links.isLinked (s / 2), gesture.everything() };
+    for (int strip : tavo::attachments::stripsReached (s, stripCount, reach))
+    {
+        auto& st = strips[(size_t) strip];
+        if (auto* toggle = dimButton ? st.dimmed.get() : st.muted.get())
+            toggle->set (on);
+    }
 }
 
 void MonitorSourceOutputs::groupClicked (int group, int p)
@@ -229,11 +166,11 @@ bool MonitorSourceOutputs::keyPressed (const juce::KeyPress& key)
     else if ((plain && is (juce::KeyPress::pageDownKey)) || (altOnly && is (juce::KeyPress::downKey)))
         stepSelectedFader (-3.0);
     else if (plain && (letter == 'M' || is (juce::KeyPress::F10Key)))
-        buttonClicked (&strips[(size_t) left()].mute);
+        strips[(size_t) left()].muted->click();
     else if (plain && letter == 'D')
     {
-        if (auto* d = strips[(size_t) left()].dim.get())
-            buttonClicked (d);
+        if (auto* d = strips[(size_t) left()].dimmed.get())
+            d->click();
     }
     else if (plain && letter == 'L')
         buttonClicked (&pairs[(size_t) selectedPair].link);

@@ -4,13 +4,6 @@
 
 namespace tavo::routing
 {
-juce::String levelText (int tenths)
-{
-    if (tenths < -959)
-        return "off";
-    return juce::String::formatted ("%2.1f", tenths / 10.0);
-}
-
 juce::Image faderCapImage()
 {
     return juce::ImageCache::getFromMemory (BinaryData::FaderKnobLogic_png, BinaryData::FaderKnobLogic_pngSize);
@@ -55,21 +48,6 @@ void setButtonTag (juce::Component& button, int tag)
 int buttonTag (const juce::Component& button)
 {
     return (int) button.getProperties().getWithDefault ("cnfo", 0);
-}
-
-Gesture Gesture::current()
-{
-    const auto mods = juce::ModifierKeys::currentModifiers;
-    Gesture g;
-    g.shift = mods.isShiftDown();
-    g.ctrl = mods.isCtrlDown();
-    g.mouseButtons = (mods.isLeftButtonDown() ? 1 : 0) + (mods.isRightButtonDown() ? 1 : 0) + (mods.isMiddleButtonDown() ? 1 : 0);
-    return g;
-}
-
-bool mouseButtonHeld()
-{
-    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 }
 
 void paintGroove (juce::Graphics& g, int x, int top, int bottom)

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "devices/values/DeviceValues.h"
+#include "ui/attachments/Gesture.h"
 #include "ui/controls/SliderFaderBitmap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Pieces shared by the two routing panels: the readout text, the link button, the fader set-up,
+/** Pieces shared by the two routing panels: the link button, the fader set-up,
     the tags of controls, the modifier rules of a gesture and the grooves between pairs. */
 namespace tavo::routing
 {
-/** "off" at or below -96 dB, else the level in dB with one decimal ("%2.1f"). */
-juce::String levelText (int tenths);
+/** The readout beside a fader: the value table's ("off", or the dB figure with one decimal). */
+using tavo::values::readoutText;
 
 /** The fader cap and link button images, loaded once per panel. */
 juce::Image faderCapImage();
@@ -26,23 +28,9 @@ void keepFocusOff (juce::Component& control);
 void setButtonTag (juce::Component& button, int tag);
 int buttonTag (const juce::Component& button);
 
-/** What the modifier keys and mouse buttons held during a gesture ask for. */
-struct Gesture
-{
-    bool shift = false, ctrl = false;
-    int mouseButtons = 0;
-
-    /** The keys and buttons held now. */
-    static Gesture current();
-
-    /** Shift, or exactly two mouse buttons: the partner strip follows. */
-    bool pairs() const { return shift || mouseButtons == 2; }
-    /** Ctrl, or all three mouse buttons: every strip follows. */
-    bool everything() const { return ctrl || mouseButtons == 3; }
-};
-
-/** True while any mouse button is held: the panels then leave their controls alone. */
-bool mouseButtonHeld();
+/** The modifier rules of a gesture are the attachments' (one rule for every panel). */
+using tavo::attachments::Gesture;
+using tavo::attachments::mouseButtonHeld;
 
 /** A vertical groove at x from top to bottom: three one-pixel columns, light, black, lighter. */
 void paintGroove (juce::Graphics& g, int x, int top, int bottom);

@@ -66,11 +66,11 @@ void TextButtonToolbarItem::buttonClicked (juce::Button* clicked)
     {
         case RoutingItem:
             if (! wasOn)
-                owner->setPage (2);
+                owner->setPage (tavo::Page::routing);
             break;
         case RTAItem:
             if (! wasOn)
-                owner->setPage (1);
+                owner->setPage (tavo::Page::analyser);
             break;
         case AdapterItem:
             owner->setAdapterShown (! wasOn);

@@ -48,7 +48,7 @@ protected:
     // DevicePageOwner
     CMidiDevice* getDeviceAt (int index) override { return index == 0 ? device.get() : nullptr; }
     CMidiDevice* getCurrentDevice() override { return device.get(); }
-    void setPage (int) override {}
+    void setPage (tavo::Page) override {}
     bool isAdapterShown() const override { return true; }
     void setAdapterShown (bool) override {}
     bool isXBayShown() const override { return false; }

@@ -13,13 +13,13 @@ namespace
 /** Records what the toolbar items ask of the main component. */
 struct RecordingOwner : public DevicePageOwner
 {
-    std::vector<int> pages;
+    std::vector<tavo::Page> pages;
     bool adapter = true, xbay = false;
     int layouts = 0;
 
     CMidiDevice* getDeviceAt (int) override { return nullptr; }
     CMidiDevice* getCurrentDevice() override { return nullptr; }
-    void setPage (int page) override { pages.push_back (page); }
+    void setPage (tavo::Page page) override { pages.push_back (page); }
     bool isAdapterShown() const override { return adapter; }
     void setAdapterShown (bool shown) override { adapter = shown; }
     bool isXBayShown() const override { return xbay; }
@@ -104,15 +104,15 @@ TEST (Toolbar, PageButtonsSwitchOnlyWhenOffAndPanelButtonsToggleTheirFlag)
     {
         int itemId;
         bool initiallyOn;
-        std::vector<int> pages;
+        std::vector<tavo::Page> pages;
         int layouts;
         bool onAfter;
     };
     const Case cases[] = {
         { RoutingItem, true, {}, 0, true },
-        { RoutingItem, false, { 2 }, 0, false }, // the page switch sets the toggles, not the click
+        { RoutingItem, false, { tavo::Page::routing }, 0, false }, // the page switch sets the toggles, not the click
         { RTAItem, true, {}, 0, true },
-        { RTAItem, false, { 1 }, 0, false },
+        { RTAItem, false, { tavo::Page::analyser }, 0, false },
         { AdapterItem, true, {}, 1, false },
         { AdapterItem, false, {}, 1, true },
         { XBayItem, false, {}, 1, true },

@@ -1,4 +1,4 @@
-#include "ui/PaneSettings.h"
+#include "settings/SettingsReaders.h"
 
 #include <gtest/gtest.h>
 
