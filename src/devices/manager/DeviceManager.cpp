@@ -22,7 +22,7 @@ DeviceManager::~DeviceManager()
     for (auto* device : activeDevices)
         device->SendDeviceCommand (2);
 
-    activeDevices.clear();
+    deactivateAll();
     allDevices.clear(); // each device writes its host mode and stops its connection
     connections.reset();
     mixerApi.reset();
@@ -42,7 +42,7 @@ void DeviceManager::buildDeviceList()
     if (host.getValidConnections() == 0)
         host.setValidConnections (tavo::settingsKeys::defaultLinkMask);
 
-    activeDevices.clear();
+    deactivateAll();
     allDevices.clear();
     connections.reset();
 
@@ -79,6 +79,30 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
     device.SetHostMode (reportingModeFor (device, host.isShowingAnalyserPage()));
     device.SetWatchedRegisters (REG_METERS, REG_RTA_BANDS);
     device.AddListener (&answerListener);
+    tellDeviceListeners ([&device] (DeviceListener& l) { l.deviceActivated (device); });
+}
+
+void DeviceManager::removeDeviceListener (DeviceListener* listener)
+{
+    deviceListeners.erase (std::remove (deviceListeners.begin(), deviceListeners.end(), listener), deviceListeners.end());
+}
+
+void DeviceManager::tellDeviceListeners (const std::function<void (DeviceListener&)>& call)
+{
+    const auto listening = deviceListeners;
+    for (auto* listener : listening)
+        if (std::find (deviceListeners.begin(), deviceListeners.end(), listener) != deviceListeners.end())
+            call (*listener);
+}
+
+void DeviceManager::deactivateAll()
+{
+    while (! activeDevices.empty())
+    {
+        auto* device = activeDevices.back();
+        activeDevices.pop_back();
+        tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
+    }
 }
 
 void DeviceManager::AnswerListener::answerStored (CSysExRegisters& device, uint16_t, int)
@@ -130,6 +154,7 @@ void DeviceManager::removeActiveDevice (int index)
 {
     auto* device = activeDevices[(size_t) index];
     activeDevices.erase (activeDevices.begin() + index);
+    tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
 
     allDevices.erase (std::remove_if (allDevices.begin(), allDevices.end(),
                                       [device] (const auto& d) { return d.get() == device; }),

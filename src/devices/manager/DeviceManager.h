@@ -5,6 +5,7 @@
 #include "devices/protocol/CardCodes.h"
 #include "devices/protocol/RegisterEvents.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,18 @@ public:
 
     static constexpr int rescanTicks = 125;
 
+    /** Hears the active devices come and go: a device is announced when it becomes active and
+        again just before it is dropped or destroyed (a rescan, a failure, the manager's end). */
+    class DeviceListener
+    {
+    public:
+        virtual ~DeviceListener() = default;
+        virtual void deviceActivated (CMidiDevice&) {}
+        virtual void deviceDeactivating (CMidiDevice&) {}
+    };
+    void addDeviceListener (DeviceListener* listener) { deviceListeners.push_back (listener); }
+    void removeDeviceListener (DeviceListener* listener);
+
 private:
     /** Hears every active device's answers. */
     struct AnswerListener : tavo::RegisterListener
@@ -69,6 +82,8 @@ private:
 
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
+    /** Tells the device listeners every active device is going, before the lists are cleared. */
+    void deactivateAll();
     /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
     void noteUsbRateWithoutDriver (CMidiDevice& device);
 
@@ -81,6 +96,9 @@ private:
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
     bool usbDriverNoteLogged = false;
+    std::vector<DeviceListener*> deviceListeners;
+    /** Calls every device listener still listening; one may remove itself (or another) meanwhile. */
+    void tellDeviceListeners (const std::function<void (DeviceListener&)>& call);
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };
