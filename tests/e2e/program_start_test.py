@@ -141,6 +141,9 @@ def display_lost(s, args):
     s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
     app = s.start("app", [s.app])
     wait_for("the device to be found", lambda: "Found nDevice [0]" in read(s.log), 30)
+    # The display goes away under a running window, not while the window is being put up.
+    wait_for("the window to show",
+             lambda: s.xdotool("search", "--onlyvisible", "--name", "^Tavo Remote$").split(), 30)
     time.sleep(1)
     before = len(s.wire_lines())
     s.procs["xvfb"].kill()

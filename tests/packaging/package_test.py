@@ -187,7 +187,7 @@ class Traced:
         return self.strace.wait(timeout=timeout)
 
 
-def run_unpacked(root, entry, version, work):
+def run_unpacked(root, entry, version, work, sanitized=False):
     """The application from the unpacked root, started as the menu starts it, against the
     unpacked tavo-sim, with a user home of its own."""
     bindir = os.path.join(root, "usr/bin")
@@ -248,6 +248,9 @@ def run_unpacked(root, entry, version, work):
     if snapshot(root) != before:
         raise Failure("the unpacked tree changed while the application ran")
     allowed = (home + os.sep, "/dev/", "/proc/", "/tmp/.X11-unix/")
+    if sanitized:
+        # The thread sanitizer's runtime keeps scratch files of its own in /tmp.
+        allowed += ("/tmp/tsan.",)
     written = set(written_paths(trace))
     if s.settings not in written:
         raise Failure("the trace does not show the settings being written: %s" % sorted(written))
@@ -295,7 +298,7 @@ def main():
             run(["dpkg-deb", "-x", os.path.join(args.out, debs[0]), root])
             build_dirs = [] if args.sanitized else [os.path.realpath(args.build), os.path.realpath(args.source)]
             entry = check_files(root, args.version, build_dirs)
-            run_unpacked(root, entry, args.version, work)
+            run_unpacked(root, entry, args.version, work, args.sanitized)
         return 0
     except (Failure, subprocess.TimeoutExpired) as failure:
         print("FAILED:", failure)
