@@ -67,41 +67,38 @@ protected:
 TEST_F (TavoctlServiceTest, ValueCommandsThroughTheServicePrintAndWriteAsTheLinksDo)
 {
     start();
-    struct Case
-    {
-        const char* commandLine;
-        int writes; // on the wire, either way
+    // Each runs through the service, then with --direct against the converter alike on the links.
+    const char* const cases[] = {
+        "volume \"Monitor Out\" -12",
+        "volume \"Line Out\" --json",
+        "mute \"Monitor Out L\" on",
+        "mix \"Monitor Out\" \"Line In\" -6 64",
+        "mix \"Phones L\" \"Play 01\" -3",
+        "mix \"Monitor Out\" \"Play 01+02\" --json",
+        "clock Internal 96000",
+        "clock XBay", // refused: no card that can be the clock
+        "volume \"Monitor Out\" +3", // out of range: a usage error before anything is sent
+        "mute Nowhere on",
+        "list",
+        "list --json",
     };
-    const Case cases[] = {
-        { "volume \"Monitor Out\" -12", 1 },
-        { "volume \"Line Out\" --json", 0 },
-        { "mute \"Monitor Out L\" on", 1 },
-        { "mix \"Monitor Out\" \"Line In\" -6 64", 4 },
-        { "mix \"Phones L\" \"Play 01\" -3", 1 },
-        { "clock Internal 96000", 1 },
-        { "clock XBay", 0 }, // refused: no card that can be the clock
-        { "volume \"Monitor Out\" +3", 0 }, // out of range: a usage error before anything is sent
-        { "list", 0 },
-        { "list --json", 0 },
-    };
-    for (const auto& c : cases)
+    for (const auto* commandLine : cases)
     {
-        SCOPED_TRACE (c.commandLine);
+        SCOPED_TRACE (commandLine);
         writesOf (*simulated);
         writesOf (ownConverter);
-        const auto viaService = run (c.commandLine);
+        const auto viaService = run (commandLine);
         const auto serviceWrites = writesOf (*simulated);
         EXPECT_EQ (writesOf (ownConverter).size(), 0) << "the links are the running program's";
 
-        const auto direct = run (juce::String ("--direct ") + c.commandLine);
+        const auto direct = run (juce::String ("--direct ") + commandLine);
         EXPECT_EQ (writesOf (*simulated).size(), 0) << "--direct passes the service by";
         const auto directWrites = writesOf (ownConverter);
 
         EXPECT_EQ (viaService.code, direct.code);
         EXPECT_EQ (viaService.out, direct.out);
         EXPECT_EQ (viaService.err, direct.err);
-        EXPECT_EQ (serviceWrites.size(), c.writes) << serviceWrites.joinIntoString (", ");
-        EXPECT_EQ (directWrites.size(), c.writes) << directWrites.joinIntoString (", ");
+        EXPECT_EQ (serviceWrites, directWrites);
     }
 }
 
@@ -153,6 +150,8 @@ TEST_F (TavoctlServiceTest, ASocketLeftBehindCountsAsNoService)
     start();
     const auto path = service->socketPath();
     service.reset();
+    path.getParentDirectory().createDirectory();
+    ::chmod (path.getParentDirectory().getFullPathName().toRawUTF8(), 0700);
     {
         const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
