@@ -10,6 +10,7 @@
 #include "devices/values/PanLaw.h"
 #include "files/StrictNumbers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavo::cli
@@ -131,9 +132,12 @@ int runVolume (CommandContext& c)
         if (! tenths || *tenths > 0 || *tenths < levelOffTenths)
             return c.fail (exitUsage, "a volume is -96..0 dB or off, not \"" + args[1] + "\"");
 
+        // Both sides of Monitor Out or Phones are one analog level: it is written once.
         Changes changes;
         for (const auto& ref : refs)
-            changes.push_back ({ ref, { *tenths } });
+            if (std::none_of (changes.begin(), changes.end(), [&ref] (const auto& change)
+                              { return change.first == ref; }))
+                changes.push_back ({ ref, { *tenths } });
         if (! c.converter->change (changes, code))
             return code;
     }

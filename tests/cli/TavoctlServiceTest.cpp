@@ -75,7 +75,8 @@ TEST_F (TavoctlServiceTest, ValueCommandsThroughTheServicePrintAndWriteAsTheLink
         "mix \"Monitor Out\" \"Line In\" -6 64",
         "mix \"Phones L\" \"Play 01\" -3",
         "mix \"Monitor Out\" \"Play 01+02\" --json",
-        "clock Internal 96000",
+        "clock Internal 48000",
+        "clock",
         "clock XBay", // refused: no card that can be the clock
         "volume \"Monitor Out\" +3", // out of range: a usage error before anything is sent
         "mute Nowhere on",
@@ -108,7 +109,8 @@ TEST_F (TavoctlServiceTest, TheVolumeSetThroughTheServiceIsTheConvertersValue)
     const auto r = run ("volume \"Monitor Out\" -12");
     EXPECT_EQ (r.code, 0) << r.err;
     EXPECT_EQ (r.out, "Monitor Out L: -12.0 dB (analog)\nMonitor Out R: -12.0 dB (analog)\n");
-    EXPECT_EQ (writesOf (*simulated).size(), 1);
+    const auto writes = writesOf (*simulated);
+    EXPECT_EQ (writes.size(), 1) << writes.joinIntoString (", ");
     EXPECT_EQ (tavo::values::read (*tavo::values::analogLevelValue (4), device()).number, -120);
     EXPECT_EQ (run ("--service volume \"Monitor Out\"").out, r.out);
 }
@@ -161,7 +163,7 @@ TEST_F (TavoctlServiceTest, ASocketLeftBehindCountsAsNoService)
         ::close (fd);
     }
     ASSERT_TRUE (path.exists());
-    const auto r = run ("mute \"Monitor Out\" on");
+    const auto r = run ("mute \"Monitor Out L\" on");
     EXPECT_EQ (r.code, 0) << r.err;
     EXPECT_EQ (writesOf (ownConverter).size(), 1);
     EXPECT_EQ (run ("--service list").code, tavo::cli::exitNoDevice);
