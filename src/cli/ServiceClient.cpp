@@ -54,6 +54,8 @@ std::unique_ptr<ServiceClient> ServiceClient::connect (Environment& environment,
     // Only look: a client makes no folder, and talks only into one that is this user's alone.
     const auto folder = service::controlFolder (false);
     const auto path = folder.socket().getFullPathName();
+    if (folder.error.isNotEmpty() && folder.folder.exists())
+        return (whyNot = "the control socket is not used: " + folder.error), nullptr;
     if (folder.error.isNotEmpty() || ! folder.socket().exists())
         return (whyNot = "no Tavo Remote runs (no control socket " + path + ")"), nullptr;
 
