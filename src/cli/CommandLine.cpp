@@ -40,7 +40,7 @@ namespace
 
     bool isCommonOption (const juce::String& option)
     {
-        return option == "--link" || option == "--address" || option == "--device" || option == "--json" || option == "--timeout";
+        return option == "--link" || option == "--address" || option == "--device" || option == "--json" || option == "--timeout" || option == "--service" || option == "--direct";
     }
 } // namespace
 
@@ -121,6 +121,13 @@ ParsedInvocation parseCommandLine (const juce::StringArray& arguments)
             inv.watch = true;
         else if (word == "--digital")
             inv.digital = true;
+        else if (word == "--service" || word == "--direct")
+        {
+            const auto path = word == "--service" ? Path::service : Path::direct;
+            if (inv.path != Path::automatic && inv.path != path)
+                return fail ("--service and --direct exclude each other");
+            inv.path = path;
+        }
         else if (word == "--link")
         {
             if (linkBitOf (value) == 0)

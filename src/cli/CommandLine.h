@@ -12,7 +12,16 @@ enum ExitCode
     exitDone = 0,
     exitNoDevice = 1, // no such device, or it stopped answering
     exitUsage = 2,
-    exitRefused = 3 // the device refused a write or did not confirm it
+    exitRefused = 3,   // the device refused a write or did not confirm it
+    exitNeedsLinks = 4 // the command needs the links, which a running Tavo Remote holds
+};
+
+/** How tavoctl reaches the converters. */
+enum class Path
+{
+    automatic, // through a running Tavo Remote's control service, else its own links
+    service,   // --service
+    direct     // --direct
 };
 
 /** What the command line asks for. */
@@ -26,6 +35,7 @@ struct Invocation
     std::optional<int> device; // --device N
     juce::String deviceName;   // --device NAME: the name given in the application
     bool json = false, raw = false, dryRun = false, watch = false, digital = false, help = false, version = false;
+    Path path = Path::automatic;
     double timeoutSeconds = 5.0;
     double intervalSeconds = 0.5;
 };

@@ -7,12 +7,12 @@ namespace tavo::cli
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        { "list", runList, Reach::allFound,
+        { "list", runList, Reach::allFound, true,
           "list", "every converter found",
           "Lists every converter found: index, link, display name, model, firmware version and date, "
           "serial number, and the card in the expansion bay with its serial number. Exits 1 when none is found.",
           {} },
-        { "get", runGet, Reach::one,
+        { "get", runGet, Reach::one, false,
           "get NAME|ADDRESS [COUNT]", "read registers",
           "Reads registers from the converter and prints them decoded: levels in dB, clock sources and "
           "rates by name, trims in dBu. NAME is a register name of the register map (REG_CLOCK, "
@@ -20,30 +20,30 @@ const std::vector<Command>& commands()
           "NAME+I reads its value I. ADDRESS is a register number 0..8191. COUNT reads that many "
           "values from there.",
           { "--raw" } },
-        { "set", runSet, Reach::one,
+        { "set", runSet, Reach::one, false,
           "set NAME|ADDRESS VALUE", "write a register and confirm it",
           "Writes one register, reads it back and exits 3 when the converter did not take the value. "
           "Levels take dB (\"-6\", \"-6.5dB\", \"off\" or \"-inf\"), other registers a byte (12, 0x0C, 0b1100); "
           "with --raw every register takes a byte. The converter's own registers (identity, status, "
           "meters) are refused with exit 3.",
           { "--raw" } },
-        { "clock", runClock, Reach::one,
+        { "clock", runClock, Reach::one, true,
           "clock [SOURCE] [RATE]", "show or set the sample clock",
           "Without arguments shows the clock source, sample rate and lock state. SOURCE is Internal, "
           "\"Word Clock\", \"Digital In\", \"ADAT In\" or XBay; RATE is 44100, 48000, 88200, 96000, 176400 "
           "or 192000 (or 44.1k ... 192k). Exits 3 when the converter refuses (a card in the expansion "
           "bay that fixes the clock).",
           {} },
-        { "volume", runVolume, Reach::one,
+        { "volume", runVolume, Reach::one, true,
           "volume OUTPUT [DB]", "show or set an output volume",
           "Sets the volume of an output pair or channel: -96..0 dB, or off (or -inf). Monitor Out and Phones set "
           "their analog level, as the routing page does at first; --digital sets their digital volume.",
           { "--digital" } },
-        { "mute", runMute, Reach::one,
+        { "mute", runMute, Reach::one, true,
           "mute OUTPUT [on|off]", "show or set an output mute",
           "Mutes or unmutes an output pair or channel.",
           {} },
-        { "mix", runMix, Reach::one,
+        { "mix", runMix, Reach::one, true,
           "mix OUTPUT SOURCE [DB [PAN]]", "show or set the monitor mix",
           "Sets how loud SOURCE is in OUTPUT: -96..+12 dB, or off or -inf (below -59.9 dB is off, as on the "
           "routing page's faders). PAN runs from -128 (left) to 128 (right). For a source pair PAN is "
@@ -51,17 +51,17 @@ const std::vector<Command>& commands()
           "page; without PAN a pair goes left to left and right to right, and a single source to the "
           "centre. Without DB, shows the mix.",
           {} },
-        { "meters", runMeters, Reach::one,
+        { "meters", runMeters, Reach::one, false,
           "meters [--watch] [NAME...]", "input and output levels",
           "Prints input and output levels in dBFS with their peak and clip over one interval; with "
           "--watch, one line per interval until Ctrl-C. NAME limits the list to those sources and "
           "outputs. The converter streams its meters while the command runs and stops at the end.",
           { "--watch", "--interval" } },
-        { "dump", runDump, Reach::one,
+        { "dump", runDump, Reach::one, false,
           "dump", "every named register",
           "Reads the converter's registers and prints every register the map names, decoded.",
           { "--raw" } },
-        { "scene", runScene, Reach::allOrChosen, // a scene covers every converter, as the application's does
+        { "scene", runScene, Reach::allOrChosen, false, // a scene covers every converter, as the application's does
           "scene save FILE | scene load FILE [--dry-run]", "save or load a scene file",
           "Saves the converters' state to a scene file of Tavo Remote (.trs), or loads one into them: "
           "trims, digital I/O and the whole monitor mixer. The file is the application's: a scene "

@@ -24,6 +24,7 @@ struct Command
     const char* name;             // "get"
     int (*run) (CommandContext&); // the exit code
     Reach reach;
+    bool throughService;              // runs through a running Tavo Remote's control service
     const char* synopsis;             // "get NAME|ADDRESS [COUNT]"
     const char* summary;              // one line
     const char* description;          // paragraphs separated by "\n\n"

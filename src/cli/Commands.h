@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "cli/ConverterValues.h"
 #include "cli/Session.h"
 #include "devices/values/DeviceValues.h"
 #include "scenes/SceneDocument.h"
+#include "service/ConverterEntry.h"
 
 #include <ostream>
 
@@ -19,17 +21,18 @@ struct SceneSettings
     scenes::LinkMasks links;
 };
 
-/** What a command works with: the command line, the session and the chosen device. */
+/** What a command works with: the command line, the converters found and the chosen one's
+    values. Through the links the session and the chosen device are there too; through the
+    control service they are not, and only the commands the table marks for it run. */
 class CommandContext
 {
 public:
-    CommandContext (const Invocation& invocation, Session& activeSession, CMidiDevice& chosenDevice, const juce::PropertySet& applicationSettings)
+    CommandContext (const Invocation& invocation, Environment& environment, const juce::PropertySet& applicationSettings)
         : inv (invocation)
-        , session (activeSession)
-        , device (chosenDevice)
+        , env (environment)
         , settings (applicationSettings)
-        , out (activeSession.environment().out)
-        , err (activeSession.environment().err)
+        , out (environment.out)
+        , err (environment.err)
     {
     }
 
@@ -43,7 +46,7 @@ public:
     void print (const juce::var& json, const juce::String& text) const;
 
     /** Reads the registers from the device, neighbours in one request; false (with the message
-        printed and code set) when a read failed. */
+        printed and code set) when a read failed. Through the links only. */
     bool readRegisters (const std::vector<int>& addresses, int& code) const;
 
     /** Reads the registers the values occupy, as readRegisters. */
@@ -54,13 +57,20 @@ public:
     bool confirm (const std::vector<int>& addresses, int& code) const;
 
     const Invocation& inv;
-    Session& session;
-    CMidiDevice& device;
+    Environment& env;
     /** The application's settings file as read; empty when there is none. */
     const juce::PropertySet& settings;
     std::ostream& out;
     std::ostream& err;
     SceneSettings sceneSettings;
+
+    /** Every converter found, in the order of tavoctl list. */
+    std::vector<tavo::service::ConverterEntry> converters;
+    /** The chosen converter's values. */
+    ConverterValues* converter = nullptr;
+    /** Through the links: the session and the chosen device; null through the service. */
+    Session* session = nullptr;
+    CMidiDevice* device = nullptr;
 };
 
 // The commands, as the command table (cli/CommandTable.h) runs them.
@@ -75,8 +85,9 @@ int runMix (CommandContext& c);
 int runMeters (CommandContext& c);
 int runScene (CommandContext& c);
 
-/** The name the user gave the converter in the application ("Rename Converter..."), or empty. */
-juce::String givenName (const juce::PropertySet& applicationSettings, CMidiDevice& device);
+/** The name the user gave the converter of this serial number in the application
+    ("Rename Converter..."), or empty. */
+juce::String givenName (const juce::PropertySet& applicationSettings, const juce::String& serial);
 
 /** The whole program after the command line: tavoctl's main. */
 int runTavoctl (const juce::StringArray& arguments, Environment& environment);

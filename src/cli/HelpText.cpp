@@ -6,7 +6,7 @@ namespace tavo::cli
 {
 namespace
 {
-    const char* const commonOptions[] = { "--link", "--address", "--device", "--json", "--timeout" };
+    const char* const commonOptions[] = { "--link", "--address", "--device", "--json", "--timeout", "--service", "--direct" };
 
     const char* const programSummary = "control Tavo converters from the command line";
 
@@ -17,7 +17,12 @@ namespace
         "sources are named as the routing page shows them (\"Monitor Out\", \"Line In\", "
         "\"Play 03+04\"); a single side is \"Line In L\" or \"Play 03\", and a number is a device "
         "channel.\n\n"
-        "Every command ends by telling the converter goodbye as the application does at exit, "
+        "While Tavo Remote runs (with its window, or as tavo-remote --headless) it holds the links; "
+        "list, clock, volume, mute and mix then go through it, over its control socket, with the "
+        "same output, and the window shows the change at once. get, set, dump, meters and scene "
+        "need the links themselves: with Tavo Remote running they exit 4, and run with --direct "
+        "once it is closed.\n\n"
+        "Every command that uses the links ends by telling the converter goodbye as the application does at exit, "
         "also on Ctrl-C, SIGTERM or SIGHUP (a closed terminal), which leaves it out of its reporting mode.";
 
     const char* const exitCodes =
@@ -25,12 +30,14 @@ namespace
         "1  no such device, or it stopped answering\n"
         "2  usage error, or a file that cannot be read or written\n"
         "3  the device refused a write or did not confirm it\n"
+        "4  the command needs the links, which a running Tavo Remote holds: close it, then use --direct\n"
         "129, 130, 143  ended by SIGHUP, Ctrl-C or SIGTERM (meters --watch ends with 0)";
 
     const char* const files =
         "$XDG_CONFIG_HOME/Vark/TavoRemote.xml (~/.config/Vark/TavoRemote.xml): the application's "
         "settings, read for the links it enables (\"ValidConnections\") and the TCP/IP address "
-        "(\"TCPIPAddress\") when --link and --address are not given. tavoctl never writes it.";
+        "(\"TCPIPAddress\") when --link and --address are not given. tavoctl never writes it.\n"
+        "$XDG_RUNTIME_DIR/tavo-remote/control: the control socket of a running Tavo Remote.";
 
     const char* const examples =
         "tavoctl list\n"
@@ -120,6 +127,8 @@ const std::vector<OptionHelp>& optionHelp()
         { "--device", "N|NAME", "The converter with index N in the list, or the one named NAME in Tavo Remote (\"Rename Converter...\"); needed when more than one is found." },
         { "--json", "", "Print the result as JSON." },
         { "--timeout", "S", "Give up after S seconds without an answer (default 5)." },
+        { "--service", "", "Go through the running Tavo Remote (the application or tavo-remote --headless), and exit 1 when none runs. Its links are used: --link and --address are not looked at. Without --service or --direct, tavoctl goes through Tavo Remote when it runs and uses the links itself when not." },
+        { "--direct", "", "Use the links itself even when Tavo Remote runs; that finds the converters only once Tavo Remote is closed." },
         { "--raw", "", "Show and take register values as bytes instead of decoded." },
         { "--dry-run", "", "Print what would change, register by register, and write nothing." },
         { "--watch", "", "Print a line per refresh until Ctrl-C." },
@@ -182,7 +191,7 @@ juce::String manualPage (const juce::String& version, const juce::String& date)
     for (const auto& line : juce::StringArray::fromLines (exitCodes))
         out << ".TP\n.B " << roff (line.upToFirstOccurrenceOf ("  ", false, false)) << roff (line.fromFirstOccurrenceOf ("  ", false, false).trim());
     out << ".SH FILES\n"
-        << roff (files) << ".SH EXAMPLES\n.nf\n"
+        << roffParagraphs (files) << ".SH EXAMPLES\n.nf\n"
         << roff (examples) << ".fi\n"
         << ".SH SEE ALSO\n.BR tavo-remote (1),\n.BR tavo-sim (1)\n";
     return out;

@@ -123,7 +123,7 @@ int runMeters (CommandContext& c)
     if (int code = exitDone; ! c.readValues ({ { tavo::values::Family::opticalOut } }, code))
         return code;
 
-    auto meters = allMeters (c.device.IsOpticalOutAdat());
+    auto meters = allMeters (c.device->IsOpticalOutAdat());
     if (! c.inv.arguments.isEmpty())
     {
         std::vector<Meter> chosen;
@@ -156,10 +156,10 @@ int runMeters (CommandContext& c)
         const auto readingStart = tavo::millisecondCounter();
         do
         {
-            const auto result = c.session.nextMeterBlock();
+            const auto result = c.session->nextMeterBlock();
             if (result != Session::Wait::done)
                 return result;
-            sample (meters, c.device);
+            sample (meters, *c.device);
         } while (tavo::millisecondCounter() - readingStart < intervalMs);
         return Session::Wait::done;
     };

@@ -1,7 +1,6 @@
 // clock, volume, mute and mix: the everyday changes, by the routing page's names.
 #include "cli/Commands.h"
 
-#include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ChannelNames.h"
 #include "devices/protocol/ClockCodes.h"
 #include "devices/protocol/LevelCodes.h"
@@ -11,7 +10,8 @@
 #include "devices/values/PanLaw.h"
 #include "files/StrictNumbers.h"
 
-#include <set>
+#include <algorithm>
+#include <utility>
 
 namespace tavo::cli
 {
@@ -25,22 +25,13 @@ namespace
     const ValueRef sampleRateValue { Family::sampleRate };
     const ValueRef synchroLockValue { Family::synchroLock };
 
-    juce::String lockState (const AdapterStatus& status)
-    {
-        if (status.locked)
-            return "locked";
-        if (status.outOfRange)
-            return "out of range";
-        return status.lockProgress != 0 ? "locking" : "not locked";
-    }
-
     int showClock (CommandContext& c)
     {
-        auto& d = c.device;
-        const int source = values::read (clockSourceValue, d).number;
-        const auto hz = sampleRateForIndex (values::read (sampleRateValue, d).number);
-        const bool synchroLock = values::read (synchroLockValue, d).number != 0;
-        const auto state = lockState (d.GetAdapterStatus());
+        auto& d = *c.converter;
+        const int source = d.value (clockSourceValue).number;
+        const auto hz = sampleRateForIndex (d.value (sampleRateValue).number);
+        const bool synchroLock = d.value (synchroLockValue).number != 0;
+        const auto state = d.lockState();
 
         auto* o = new juce::DynamicObject();
         const auto sourceName = values::choiceName (Family::clockSource, source);
@@ -66,7 +57,7 @@ namespace
 
     juce::String outputName (CommandContext& c, int channel)
     {
-        const auto name = outputChannelName (channel, c.device.IsOpticalOutAdat());
+        const auto name = outputChannelName (channel, c.converter->adatMode());
         return name.isNotEmpty() ? name : "output " + juce::String (channel);
     }
 
@@ -78,31 +69,14 @@ namespace
 
     juce::var dbJson (int tenths) { return tenths <= levelOffTenths ? juce::var() : juce::var (tenths / 10.0); }
 
-    /** Every register the values occupy, once each. */
-    std::vector<int> registersOf (const std::vector<ValueRef>& refs)
-    {
-        std::set<int> addresses;
-        for (const auto& ref : refs)
-            for (const auto& span : values::registersOf (ref))
-                addresses.insert (span.address);
-        return { addresses.begin(), addresses.end() };
-    }
-
-    bool write (CommandContext& c, ValueRef ref, values::Value value, int& code)
-    {
-        const bool sent = values::write (ref, c.device, value);
-        if (! sent)
-            code = c.fail (exitNoDevice, "could not send to the converter");
-        return sent;
-    }
+    using Changes = std::vector<std::pair<ValueRef, values::Value>>;
 } // namespace
 
 int runClock (CommandContext& c)
 {
     int code = exitDone;
-    // The identity and status blocks: the model and card decide what the clock values mean.
-    if (const auto result = c.session.read (identityBlock.first, statusBlock.last); result != Session::Wait::done)
-        return c.waitFailed (result);
+    if (! c.converter->fetchClock (code))
+        return code;
     if (c.inv.arguments.isEmpty())
         return showClock (c);
 
@@ -121,23 +95,12 @@ int runClock (CommandContext& c)
             return c.fail (exitUsage, "unknown clock \"" + words.joinIntoString (" ") + "\"; use Internal, \"Word Clock\", \"Digital In\", \"ADAT In\", XBay, or a rate 44100 .. 192000");
     }
 
-    auto& d = c.device;
-    bool registerWritten = false;
+    Changes changes;
     if (source >= 0)
-    {
-        if (! d.OffersClockSource (source))
-            return c.fail (exitRefused, "the converter has no card in its expansion bay that can be its clock");
-        if (! values::write (clockSourceValue, d, { source }))
-            return c.fail (exitRefused, "the converter's clock source cannot be changed (a card in its expansion bay sets it)");
-        registerWritten = true;
-    }
+        changes.push_back ({ clockSourceValue, { source } });
     if (rate >= 0)
-    {
-        if (! values::write (sampleRateValue, d, { rate }))
-            return c.fail (exitRefused, "the converter refused the sample rate " + juce::String (sampleRateForIndex (rate)) + " Hz");
-        registerWritten = registerWritten || ! d.HasUsbCard(); // a USB card's rate goes through its driver
-    }
-    if (registerWritten && ! c.confirm (registersOf ({ clockSourceValue, sampleRateValue }), code))
+        changes.push_back ({ sampleRateValue, { rate } });
+    if (! c.converter->change (changes, code))
         return code;
     return showClock (c);
 }
@@ -160,7 +123,7 @@ int runVolume (CommandContext& c)
     for (int ch : channels)
         refs.push_back (analog ? *values::analogLevelValue (ch) : values::outputValue (Family::outputVolume, ch));
 
-    if (! c.readValues (refs, code))
+    if (! c.converter->fetch (refs, code))
         return code;
 
     if (args.size() == 2)
@@ -169,10 +132,13 @@ int runVolume (CommandContext& c)
         if (! tenths || *tenths > 0 || *tenths < levelOffTenths)
             return c.fail (exitUsage, "a volume is -96..0 dB or off, not \"" + args[1] + "\"");
 
+        // Both sides of Monitor Out or Phones are one analog level: it is written once.
+        Changes changes;
         for (const auto& ref : refs)
-            if (! write (c, ref, { *tenths }, code))
-                return code;
-        if (! c.confirm (registersOf (refs), code))
+            if (std::none_of (changes.begin(), changes.end(), [&ref] (const auto& change)
+                              { return change.first == ref; }))
+                changes.push_back ({ ref, { *tenths } });
+        if (! c.converter->change (changes, code))
             return code;
     }
 
@@ -181,7 +147,7 @@ int runVolume (CommandContext& c)
     for (size_t j = 0; j < channels.size(); ++j)
     {
         const int ch = channels[j];
-        const int tenths = values::read (refs[j], c.device).number;
+        const int tenths = c.converter->value (refs[j]).number;
         auto* o = new juce::DynamicObject();
         o->setProperty ("output", outputName (c, ch));
         o->setProperty ("channel", ch);
@@ -207,7 +173,7 @@ int runMute (CommandContext& c)
     std::vector<ValueRef> refs;
     for (int ch : channels)
         refs.push_back (values::outputValue (Family::outputMute, ch));
-    if (! c.readValues (refs, code))
+    if (! c.converter->fetch (refs, code))
         return code;
 
     if (args.size() == 2)
@@ -215,10 +181,10 @@ int runMute (CommandContext& c)
         const auto word = args[1].trim().toLowerCase();
         if (word != "on" && word != "off")
             return c.fail (exitUsage, "mute takes on or off, not \"" + args[1] + "\"");
+        Changes changes;
         for (const auto& ref : refs)
-            if (! write (c, ref, { word == "on" ? 1 : 0 }, code))
-                return code;
-        if (! c.confirm (registersOf (refs), code))
+            changes.push_back ({ ref, { word == "on" ? 1 : 0 } });
+        if (! c.converter->change (changes, code))
             return code;
     }
 
@@ -227,7 +193,7 @@ int runMute (CommandContext& c)
     for (size_t j = 0; j < channels.size(); ++j)
     {
         const int ch = channels[j];
-        const bool muted = values::read (refs[j], c.device).number != 0;
+        const bool muted = c.converter->value (refs[j]).number != 0;
         auto* o = new juce::DynamicObject();
         o->setProperty ("output", outputName (c, ch));
         o->setProperty ("channel", ch);
@@ -270,7 +236,7 @@ int runMix (CommandContext& c)
     for (int k : sources)
         for (const auto& [o, crosspoint] : sidesOf (k))
             shown.insert (shown.end(), { crosspoint, values::mixMuteValue (o, k) });
-    if (! c.readValues (shown, code))
+    if (! c.converter->fetch (shown, code))
         return code;
 
     if (args.size() >= 3)
@@ -287,7 +253,7 @@ int runMix (CommandContext& c)
                 return c.fail (exitUsage, "PAN runs from -128 (left) to 128 (right), not \"" + args[3] + "\"");
         }
 
-        std::vector<ValueRef> written;
+        Changes changes;
         for (size_t j = 0; j < sources.size(); ++j)
         {
             // A pair moves as a linked pair: the right source mirrors the left one's pan.
@@ -295,11 +261,9 @@ int runMix (CommandContext& c)
             const auto ref = values::mixValue (pairLeft, sources[j], part);
             // One side alone takes the level as the fader sets it (off below its bottom).
             const values::Value value = part == values::Part::whole ? values::Value { *tenths, stripPan } : values::Value { faderLevel (*tenths) };
-            if (! write (c, ref, value, code))
-                return code;
-            written.push_back (ref);
+            changes.push_back ({ ref, value });
         }
-        if (! c.confirm (registersOf (written), code))
+        if (! c.converter->change (changes, code))
             return code;
     }
 
@@ -308,8 +272,8 @@ int runMix (CommandContext& c)
     for (int k : sources)
         for (const auto& [o, crosspoint] : sidesOf (k))
         {
-            const int tenths = values::read (crosspoint, c.device).number;
-            const bool muted = values::read (values::mixMuteValue (o, k), c.device).number != 0;
+            const int tenths = c.converter->value (crosspoint).number;
+            const bool muted = c.converter->value (values::mixMuteValue (o, k)).number != 0;
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("output", outputName (c, o));
             entry->setProperty ("source", sourceName (k));

@@ -123,8 +123,8 @@ namespace
         juce::String text;
         for (const auto& ref : values)
         {
-            list.add (valueJson (ref, c.device.GetImage()));
-            text << valueLine (ref, c.device.GetImage(), c.inv.raw);
+            list.add (valueJson (ref, c.device->GetImage()));
+            text << valueLine (ref, c.device->GetImage(), c.inv.raw);
         }
         c.print (juce::var (list), text);
         return exitDone;
@@ -147,7 +147,7 @@ int runGet (CommandContext& c)
         return c.fail (exitUsage, s.error);
 
     const int first = s.values.front().address, last = lastAddressOf (s.values);
-    if (const auto result = c.session.read (first, last); result != Session::Wait::done)
+    if (const auto result = c.session->read (first, last); result != Session::Wait::done)
         return c.waitFailed (result);
     return printValues (c, s.values);
 }
@@ -164,7 +164,7 @@ int runSet (CommandContext& c)
     const auto& ref = s.values.front();
     if (ref.reg != nullptr && ! ref.reg->hostWritable)
         return c.fail (exitRefused, ref.label() + " is the converter's own register and cannot be written");
-    if (ref.address > reachOf (c.device))
+    if (ref.address > reachOf (*c.device))
         return c.waitFailed (Session::Wait::unreachable);
 
     const auto encoding = ref.reg != nullptr ? ref.reg->encoding : RegisterEncoding::raw;
@@ -175,7 +175,7 @@ int runSet (CommandContext& c)
         return c.fail (exitUsage, "\"" + c.inv.arguments[1] + "\" is not a value for " + ref.label() + ": give " + (level ? "a level in dB (-6, -6.5dB, off)" : "a byte (0..255, 0x.., 0b..)"));
     }
 
-    if (! c.device.SetRegister (ref.address, *value))
+    if (! c.device->SetRegister (ref.address, *value))
         return c.fail (exitNoDevice, "could not send to the converter");
     int code = exitDone;
     if (! c.confirm ({ ref.address }, code))
@@ -196,12 +196,12 @@ int runDump (CommandContext& c)
     const Block blocks[] = { { 1, 127 }, { 256, 575 }, { 640, 759 }, { 1024, 2047 } };
     for (auto b : blocks)
     {
-        if (b.last > reachOf (c.device))
+        if (b.last > reachOf (*c.device))
             continue;
-        if (const auto result = c.session.read (b.first, b.last); result != Session::Wait::done)
+        if (const auto result = c.session->read (b.first, b.last); result != Session::Wait::done)
             return c.waitFailed (result);
     }
-    if (const auto result = c.session.read (REG_METERS, 255); result != Session::Wait::done)
+    if (const auto result = c.session->read (REG_METERS, 255); result != Session::Wait::done)
         return c.waitFailed (result);
 
     std::vector<RegisterValueRef> values;

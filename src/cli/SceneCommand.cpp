@@ -61,7 +61,7 @@ namespace
     std::vector<int> chosenIndexes (CommandContext& c)
     {
         std::vector<int> indexes;
-        for (int i = 0; i < (int) c.session.devices().size(); ++i)
+        for (int i = 0; i < (int) c.session->devices().size(); ++i)
             if (! c.inv.device || *c.inv.device == i)
                 indexes.push_back (i);
         return indexes;
@@ -69,9 +69,9 @@ namespace
 
     bool readScene (CommandContext& c, CMidiDevice& device, int& code)
     {
-        c.session.select (device);
+        c.session->select (device);
         for (auto b : sceneBlocks)
-            if (const auto result = c.session.read (b.first, b.last); result != Session::Wait::done)
+            if (const auto result = c.session->read (b.first, b.last); result != Session::Wait::done)
             {
                 code = c.waitFailed (result);
                 return false;
@@ -85,7 +85,7 @@ namespace
         juce::Array<juce::var> saved;
         for (int i : chosenIndexes (c))
         {
-            auto& device = *c.session.devices()[(size_t) i];
+            auto& device = *c.session->devices()[(size_t) i];
             int code = exitDone;
             if (! readScene (c, device, code))
                 return code;
@@ -126,7 +126,7 @@ namespace
         juce::String text;
         for (int i : chosenIndexes (c))
         {
-            auto& device = *c.session.devices()[(size_t) i];
+            auto& device = *c.session->devices()[(size_t) i];
             const auto* page = scenes::findPage (*root, i);
             if (page == nullptr)
             {

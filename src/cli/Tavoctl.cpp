@@ -1,6 +1,7 @@
 #include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/HelpText.h"
+#include "cli/ServiceClient.h"
 
 #include "devices/manager/CMidiConnections.h"
 #include "devices/protocol/CMidiDevice.h"
@@ -42,6 +43,83 @@ namespace
     }
 
     int signalExitCode (int signal) { return signal == 0 ? exitDone : 128 + signal; }
+
+    /** The command line with the converter it works on as --device: the one --device names (by
+        index or the name given in the application), or the only one found. Nothing, with the
+        message printed and code set, when that is none or not clear. */
+    std::optional<Invocation> choose (const Command& command, const Invocation& inv, const std::vector<service::ConverterEntry>& converters,
+                                      const ToolSettings& settings, Environment& env, int& code)
+    {
+        auto chosen = inv;
+        if (command.reach == Reach::allFound)
+        {
+            chosen.device.reset(); // the context's converter is the first found
+            return chosen;
+        }
+        if (inv.deviceName.isNotEmpty())
+        {
+            std::vector<int> named;
+            for (int i = 0; i < (int) converters.size(); ++i)
+                if (givenName (settings.values, converters[(size_t) i].serial).equalsIgnoreCase (settingsKeys::cleanConverterName (inv.deviceName)))
+                    named.push_back (i);
+            if (named.empty())
+            {
+                env.err << "tavoctl: no converter named \"" << inv.deviceName << "\" (see tavoctl list)" << std::endl;
+                return (code = exitNoDevice), std::nullopt;
+            }
+            if (named.size() > 1)
+            {
+                env.err << "tavoctl: " << (int) named.size() << " converters are named \"" << inv.deviceName << "\"; choose one with --device N (see tavoctl list)" << std::endl;
+                return (code = exitUsage), std::nullopt;
+            }
+            chosen.device = named.front();
+        }
+        const int index = chosen.device.value_or (0);
+        if (! chosen.device && converters.size() > 1 && command.reach == Reach::one)
+        {
+            env.err << "tavoctl: " << (int) converters.size() << " converters found; choose one with --device N or NAME (see tavoctl list)" << std::endl;
+            return (code = exitUsage), std::nullopt;
+        }
+        if (! juce::isPositiveAndBelow (index, (int) converters.size()))
+        {
+            env.err << "tavoctl: no converter with index " << index << " (" << (int) converters.size() << " found)" << std::endl;
+            return (code = exitNoDevice), std::nullopt;
+        }
+        return chosen;
+    }
+
+    /** A command through the control service of the running Tavo Remote, which holds the links. */
+    int runThroughService (const Command& command, const Invocation& inv, const ToolSettings& settings, ServiceClient& client, Environment& env)
+    {
+        if (client.incompatible().isNotEmpty())
+        {
+            env.err << "tavoctl: " << client.incompatible() << std::endl;
+            return exitNoDevice;
+        }
+        if (! command.throughService)
+        {
+            env.err << "tavoctl: " << command.name << " needs the converters' links, which Tavo Remote holds while it runs; "
+                    << "close it (or stop tavo-remote --headless) and use tavoctl --direct " << command.name << std::endl;
+            return exitNeedsLinks;
+        }
+        int code = exitDone;
+        std::vector<service::ConverterEntry> converters;
+        if (! client.list (converters, code))
+            return code;
+        if (converters.empty())
+        {
+            env.err << "tavoctl: no converter found (Tavo Remote runs and has none)" << std::endl;
+            return exitNoDevice;
+        }
+        const auto chosen = choose (command, inv, converters, settings, env, code);
+        if (! chosen)
+            return code;
+        client.choose (converters[(size_t) chosen->device.value_or (0)]);
+        CommandContext context (*chosen, env, settings.values);
+        context.converters = std::move (converters);
+        context.converter = &client;
+        return command.run (context);
+    }
 } // namespace
 
 //==============================================================================
@@ -58,7 +136,7 @@ int CommandContext::waitFailed (Session::Wait result) const
         case Session::Wait::done:
             return exitDone;
         case Session::Wait::interrupted:
-            return signalExitCode (session.environment().stopSignal());
+            return signalExitCode (env.stopSignal());
         case Session::Wait::lost:
             return fail (exitNoDevice, "the converter stopped answering");
         case Session::Wait::unreachable:
@@ -66,7 +144,7 @@ int CommandContext::waitFailed (Session::Wait result) const
         case Session::Wait::timedOut:
             break;
     }
-    return fail (exitNoDevice, "no answer from the converter within " + juce::String (session.timeoutSeconds()) + " s");
+    return fail (exitNoDevice, "no answer from the converter within " + juce::String (inv.timeoutSeconds) + " s");
 }
 
 void CommandContext::print (const juce::var& json, const juce::String& text) const
@@ -95,7 +173,7 @@ bool CommandContext::readRegisters (const std::vector<int>& addresses, int& code
         int last = first;
         for (; it != sorted.end() && *it - last < 64 && *it - first < 1024; ++it)
             last = *it;
-        if (const auto result = session.read (first, last); result != Session::Wait::done)
+        if (const auto result = session->read (first, last); result != Session::Wait::done)
         {
             code = waitFailed (result);
             return false;
@@ -108,7 +186,7 @@ bool CommandContext::confirm (const std::vector<int>& addresses, int& code) cons
 {
     std::map<int, uint8_t> wanted;
     for (int a : addresses)
-        wanted[a] = device.GetRegister (a);
+        wanted[a] = device->GetRegister (a);
 
     // Read back in few requests: neighbouring registers go in one read.
     if (! readRegisters (addresses, code))
@@ -116,9 +194,9 @@ bool CommandContext::confirm (const std::vector<int>& addresses, int& code) cons
 
     for (const auto& [address, value] : wanted)
     {
-        if (device.GetRegister (address) != value)
+        if (device->GetRegister (address) != value)
         {
-            code = fail (exitRefused, "the converter did not take register " + juce::String (address) + " = " + juce::String (value) + " (it reads " + juce::String (device.GetRegister (address)) + ")");
+            code = fail (exitRefused, "the converter did not take register " + juce::String (address) + " = " + juce::String (value) + " (it reads " + juce::String (device->GetRegister (address)) + ")");
             return false;
         }
     }
@@ -154,6 +232,20 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
     }
 
     const auto settings = readSettings (env.settingsFile);
+    if (inv.path != Path::direct)
+    {
+        juce::String whyNot;
+        if (auto client = ServiceClient::connect (env, inv.timeoutSeconds, whyNot))
+            return runThroughService (*command, inv, settings, *client, env);
+        if (const int signal = env.stopSignal())
+            return signalExitCode (signal);
+        if (inv.path == Path::service)
+        {
+            env.err << "tavoctl: --service: " << whyNot << std::endl;
+            return exitNoDevice;
+        }
+    }
+
     juce::uint8 mask = settings.mask;
     if (! inv.links.isEmpty())
     {
@@ -178,47 +270,23 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
     }
 
     const auto& devices = session.devices();
-    if (command->reach == Reach::allFound)
-    {
-        // Such a command reads what the scan found and selects no converter; the context's is the first found.
-        CommandContext context (inv, session, *devices.front(), settings.values);
-        return command->run (context);
-    }
+    std::vector<service::ConverterEntry> converters;
+    for (auto* d : devices)
+        converters.push_back (service::ConverterEntry::of (*d, {}));
+    int code = exitDone;
+    const auto chosen = choose (*command, inv, converters, settings, env, code);
+    if (! chosen)
+        return code;
 
-    auto chosen = inv;
-    if (inv.deviceName.isNotEmpty())
-    {
-        std::vector<int> named;
-        for (int i = 0; i < (int) devices.size(); ++i)
-            if (givenName (settings.values, *devices[(size_t) i]).equalsIgnoreCase (settingsKeys::cleanConverterName (inv.deviceName)))
-                named.push_back (i);
-        if (named.empty())
-        {
-            env.err << "tavoctl: no converter named \"" << inv.deviceName << "\" (see tavoctl list)" << std::endl;
-            return exitNoDevice;
-        }
-        if (named.size() > 1)
-        {
-            env.err << "tavoctl: " << (int) named.size() << " converters are named \"" << inv.deviceName << "\"; choose one with --device N (see tavoctl list)" << std::endl;
-            return exitUsage;
-        }
-        chosen.device = named.front();
-    }
-    const int index = chosen.device.value_or (0);
-    if (! chosen.device && devices.size() > 1 && command->reach == Reach::one)
-    {
-        env.err << "tavoctl: " << (int) devices.size() << " converters found; choose one with --device N or NAME (see tavoctl list)" << std::endl;
-        return exitUsage;
-    }
-    if (! juce::isPositiveAndBelow (index, (int) devices.size()))
-    {
-        env.err << "tavoctl: no converter with index " << index << " (" << (int) devices.size() << " found)" << std::endl;
-        return exitNoDevice;
-    }
-
-    auto& device = *devices[(size_t) index];
-    session.select (device);
-    CommandContext context (chosen, session, device, settings.values);
+    auto& device = *devices[(size_t) chosen->device.value_or (0)];
+    if (command->reach != Reach::allFound) // such a command reads what the scan found and selects none
+        session.select (device);
+    CommandContext context (*chosen, env, settings.values);
+    DirectValues direct (context);
+    context.converters = std::move (converters);
+    context.converter = &direct;
+    context.session = &session;
+    context.device = &device;
     context.sceneSettings = settings.scene;
     return command->run (context);
 }

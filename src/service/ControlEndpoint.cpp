@@ -15,12 +15,12 @@ namespace
 {
     juce::String errnoText() { return juce::String (std::strerror (errno)); }
 
-    /** The folder is made private (0700) if new; an existing one must already be a folder of
-        this user with no access for others, or nothing is placed in it. */
-    juce::String checkPrivateFolder (const juce::File& folder)
+    /** The folder is made private (0700) if new and create is set; an existing one must
+        already be a folder of this user with no access for others, or nothing is placed in it. */
+    juce::String checkPrivateFolder (const juce::File& folder, bool create)
     {
         const auto path = folder.getFullPathName();
-        if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        if (create && ::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
             return "cannot make the folder " + path + ": " + errnoText();
 
         struct stat st {};
@@ -36,7 +36,7 @@ namespace
     }
 } // namespace
 
-ControlFolder controlFolder()
+ControlFolder controlFolder (bool create)
 {
     ControlFolder result;
     const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
@@ -45,7 +45,7 @@ ControlFolder controlFolder()
     else
         result.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("tavo-remote-" + juce::String ((int) ::getuid()));
-    result.error = checkPrivateFolder (result.folder);
+    result.error = checkPrivateFolder (result.folder, create);
     return result;
 }
 

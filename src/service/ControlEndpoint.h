@@ -19,7 +19,8 @@ struct ControlFolder
     juce::File lock() const { return folder.getChildFile ("control.lock"); }
 };
 
-ControlFolder controlFolder();
+/** create false only looks: a client finds no folder where no program serves the socket. */
+ControlFolder controlFolder (bool create = true);
 
 /** The listening end of the control socket, held by the one program of this user that owns
     the converters. Ownership is a lock on control.lock, held while this object lives: a second

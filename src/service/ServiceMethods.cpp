@@ -2,6 +2,8 @@
 // and meter frames it sends to subscribed clients.
 #include "service/ServiceClient.h"
 
+#include "service/ConverterEntry.h"
+
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ChannelNames.h"
 #include "devices/protocol/DeviceIdentity.h"
@@ -162,10 +164,7 @@ CMidiDevice* ControlService::converterFor (Client& client, const rpc::Request& r
 
 juce::var ControlService::converterJson (CMidiDevice& device)
 {
-    auto o = object();
-    with (o, "converter", keyOf (device));
-    with (o, "name", device.GetDisplayName());
-    with (o, "firmware", juce::String (device.GetFirmwareMajor()) + "." + juce::String (device.GetFirmwareMinor()));
+    auto o = ConverterEntry::of (device, keyOf (device)).toJson();
     with (o, "counter", (juce::int64) logs[keyOf (device)].counter());
     return o;
 }

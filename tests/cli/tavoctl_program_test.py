@@ -23,7 +23,10 @@ class Session:
     def __init__(self, tavoctl, sim, home):
         self.tavoctl, self.sim, self.home = tavoctl, sim, home
         self.wire = os.path.join(home, "wire.txt")
-        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        # A runtime folder of its own: no Tavo Remote of the user serves it, tavoctl uses the links.
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=runtime)
         self.procs = []
 
     def start_sim(self, *faults):

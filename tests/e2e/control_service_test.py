@@ -4,8 +4,10 @@ with private settings and runtime folders.
 
 headless: `tavo-remote --headless` with no display serves the converter; a client reads the
 version and the converter, sets a value (confirmed, and written on the wire), a second headless
-start is refused with exit 1 and a message, the socket is private (0600 in a 0700 folder), and
-the quit signal ends it with exit 0, the goodbye on the wire and the socket removed.
+start is refused with exit 1 and a message, the socket is private (0600 in a 0700 folder),
+tavoctl sets a volume through it (one write on the wire) and is told that the register commands
+need the links, and the quit signal ends it with exit 0, the goodbye on the wire and the socket
+removed.
 window: the application under Xvfb serves the same socket; a fader dragged with the mouse reaches
 a subscribed client as a change made by the window; a second start brings the running window to
 the front and exits 0, a headless start beside it exits 1.
@@ -121,6 +123,20 @@ def use_the_converter(s):
         client.close()
 
 
+def tavoctl_beside(s, tavoctl, env):
+    """tavoctl's volume through the service, written once; a register command refused with 4."""
+    before = len(s.wire_lines())
+    run = subprocess.run([tavoctl, "volume", "Monitor Out", "-6"], env=env, capture_output=True, text=True, timeout=30)
+    if run.returncode != 0 or run.stdout != "Monitor Out L: -6.0 dB (analog)\nMonitor Out R: -6.0 dB (analog)\n":
+        raise Failure("tavoctl volume: exit %d, %r %r" % (run.returncode, run.stdout, run.stderr))
+    writes = [line for line in s.wire_lines()[before:] if line.startswith("write ") and not line.startswith("write 27 ")]
+    if len(writes) != 1:
+        raise Failure("tavoctl volume: one write expected on the wire, heard %r" % writes)
+    get = subprocess.run([tavoctl, "get", "REG_CLOCK"], env=env, capture_output=True, text=True, timeout=30)
+    if get.returncode != 4 or "--direct" not in get.stderr:
+        raise Failure("tavoctl get beside the service: exit %d, %r" % (get.returncode, get.stderr))
+
+
 def quit_with(s, app, how):
     before = len(s.wire_lines())
     app.send_signal(how)
@@ -145,6 +161,8 @@ def headless(s, args):
     wait_for("the converter to be found", lambda: "Found nDevice [0]" in read(s.log), 30)
     wait_for("the control socket", lambda: os.path.exists(socket_path(s)), 10)
     use_the_converter(s)
+    if args.tavoctl:
+        tavoctl_beside(s, args.tavoctl, env)
 
     second = subprocess.run([s.app, "--headless"], env=env, capture_output=True, text=True, timeout=30)
     if second.returncode != 1 or "another Tavo Remote of this user owns the converters" not in second.stderr:
@@ -220,6 +238,7 @@ def main():
     parser.add_argument("mode", choices=["headless", "window"])
     parser.add_argument("--app", required=True)
     parser.add_argument("--sim", required=True)
+    parser.add_argument("--tavoctl", help="tavoctl, run beside the headless program")
     parser.add_argument("--signal", default="SIGTERM", choices=["SIGINT", "SIGTERM", "SIGHUP"])
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--fader-x", type=int, default=255, help="Line In's left fader in the window")
