@@ -2,9 +2,11 @@
 
 #include "devices/manager/CMidiConnections.h"
 #include "devices/manager/DeviceManagerHost.h"
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/CardCodes.h"
 #include "devices/protocol/RegisterEvents.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,11 @@ public:
 
     static constexpr int rescanTicks = 125;
 
+    /** The undo history of an active device: one per serial number for the program's run, so
+        that a converter that drops and comes back finds its steps again. Null for a device that
+        is not active. */
+    tavo::UndoHistory* getHistory (const CMidiDevice* device) const;
+
 private:
     /** Hears every active device's answers. */
     struct AnswerListener : tavo::RegisterListener
@@ -69,6 +76,8 @@ private:
 
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
+    /** Lets go of the histories of a device about to be destroyed (all devices with nullptr). */
+    void detachHistories (const CMidiDevice* device);
     /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
     void noteUsbRateWithoutDriver (CMidiDevice& device);
 
@@ -81,6 +90,9 @@ private:
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
     bool usbDriverNoteLogged = false;
+    // By serial number; a converter without one has a history for as long as it stays.
+    std::map<uint64_t, std::unique_ptr<tavo::UndoHistory>> histories;
+    uint64_t unnamedKeys = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };
