@@ -10,6 +10,7 @@
 #include "support/Gestures.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/routing/MonitorSourceOutputs.h"
+#include "window/CommandIds.h"
 
 namespace
 {
@@ -66,9 +67,18 @@ protected:
     juce::StringArray menuHead()
     {
         juce::StringArray out;
-        juce::PopupMenu::MenuItemIterator it (window->createMainMenu());
+        const auto menu = window->createMainMenu();
+        juce::PopupMenu::MenuItemIterator it (menu);
         for (int i = 0; i < 2 && it.next(); ++i)
             out.add (it.getItem().text + (it.getItem().isEnabled ? "" : " (disabled)"));
+        return out;
+    }
+
+    static juce::StringArray items (const juce::String& a, const juce::String& b)
+    {
+        juce::StringArray out;
+        out.add (a);
+        out.add (b);
         return out;
     }
 
@@ -81,7 +91,7 @@ protected:
 TEST_F (Undo, ADragThenCtrlZPutsBackTheRegisterAndTheFaderAndCtrlYOrCtrlShiftZDoesItAgain)
 {
     auto& sim = open();
-    EXPECT_EQ (menuHead(), juce::StringArray ({ "Undo (disabled)", "Redo (disabled)" }));
+    EXPECT_EQ (menuHead(), items ("Undo (disabled)", "Redo (disabled)"));
     const int before = sim.getRegister (volumeRegister (0));
     const double faderBefore = outputs().fader (0).getValue();
 
@@ -90,7 +100,7 @@ TEST_F (Undo, ADragThenCtrlZPutsBackTheRegisterAndTheFaderAndCtrlYOrCtrlShiftZDo
     const int after = sim.getRegister (volumeRegister (0));
     const double faderAfter = outputs().fader (0).getValue();
     ASSERT_NE (after, before);
-    EXPECT_EQ (menuHead(), juce::StringArray ({ "Undo " + volumeName, "Redo (disabled)" }));
+    EXPECT_EQ (menuHead(), items ("Undo " + volumeName, "Redo (disabled)"));
 
     sim.getWireRecord().clear();
     press (undoKey);
@@ -100,7 +110,7 @@ TEST_F (Undo, ADragThenCtrlZPutsBackTheRegisterAndTheFaderAndCtrlYOrCtrlShiftZDo
     const auto wire = sim.getWireRecord().summaries();
     EXPECT_TRUE (std::any_of (wire.begin(), wire.end(), [] (const juce::String& s) { return s.startsWith ("read " + juce::String (volumeRegister (0))); }))
         << "confirmed by reading it back: " << wire.joinIntoString (" | ");
-    EXPECT_EQ (menuHead(), juce::StringArray ({ "Undo (disabled)", "Redo " + volumeName }));
+    EXPECT_EQ (menuHead(), items ("Undo (disabled)", "Redo " + volumeName));
 
     for (const auto& again : { redoKey, redoShiftKey })
     {
@@ -130,6 +140,7 @@ TEST_F (Undo, ACtrlDragOverEveryStripIsOneStep)
     press (undoKey);
     for (int ch = 0; ch < 32; ++ch)
         EXPECT_EQ (sim.getRegister (volumeRegister (ch)), before[(size_t) ch]) << "channel " << ch;
+    EXPECT_TRUE (boxes.taken().empty()) << "strips the page does not show are put back too";
     EXPECT_FALSE (history().canUndo()) << "one step";
 }
 
@@ -151,7 +162,7 @@ TEST_F (Undo, AnOpenedSceneAndRestoreDefaultsAreOneStepEachAndANewChangeClearsRe
     window->filesDropped ({ file.getFullPathName() }, 0, 0);
     tick (3);
     EXPECT_EQ (sim.getRegister (volumeRegister (0)), dragged);
-    EXPECT_EQ (menuHead(), juce::StringArray ({ "Undo Open Scene studio-a.trs", "Redo (disabled)" })) << "a new change clears redo";
+    EXPECT_EQ (menuHead(), items ("Undo Open Scene studio-a.trs", "Redo (disabled)")) << "a new change clears redo";
 
     window->getCommandManager().invokeDirectly (CommandIds::restoreDefaults, false);
     tick (3);
@@ -163,7 +174,7 @@ TEST_F (Undo, AnOpenedSceneAndRestoreDefaultsAreOneStepEachAndANewChangeClearsRe
     EXPECT_EQ (sim.getRegister (volumeRegister (0)), dragged);
     press (undoKey);
     EXPECT_EQ (sim.getRegister (volumeRegister (0)), original);
-    EXPECT_EQ (menuHead(), juce::StringArray ({ "Undo (disabled)", "Redo Open Scene studio-a.trs" }));
+    EXPECT_EQ (menuHead(), items ("Undo (disabled)", "Redo Open Scene studio-a.trs"));
     folder.deleteRecursively();
 }
 

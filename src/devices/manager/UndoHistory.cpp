@@ -114,7 +114,7 @@ bool UndoHistory::apply (const UndoStep& step, bool undoing, juce::String& why)
         return false;
     }
     for (const auto& e : step.entries)
-        if (! values::exists (e.ref(), *device))
+        if (e.wasShown() && ! values::exists (e.ref(), *device))
         {
             why = valueName (e.ref(), *device) + " is not on this converter any more";
             return false;
@@ -148,7 +148,7 @@ void UndoHistory::confirm (const UndoStep& step, const juce::String& what)
     for (const auto& e : step.entries)
         for (const auto& span : values::registersOf (e.ref()))
         {
-            expected.push_back ({ span.address, span.mask, (uint8_t) (device->GetRegister (span.address) & span.mask), e.tag });
+            expected.push_back ({ span.address, span.mask, (uint8_t) (device->GetRegister (span.address) & span.mask), e.ref().tag() });
             addresses.insert (span.address);
         }
 

@@ -35,7 +35,7 @@ UndoStep makeUndoStep (CMidiDevice& device, const RegisterTransaction& transacti
     for (size_t i = 0; i < refs.size(); ++i)
     {
         const auto after = values::read (refs[i], device);
-        step.entries[i].tag = refs[i].tag();
+        step.entries[i].tag = refs[i].tag() | (values::exists (refs[i], device) ? UndoStep::Entry::shownBit : 0);
         step.entries[i].afterNumber = (int16_t) after.number;
         step.entries[i].afterPan = (int16_t) after.pan;
     }

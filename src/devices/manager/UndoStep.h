@@ -19,10 +19,16 @@ struct UndoStep
     /** A value before and after, packed: every value's number and pan fit 16 bits. */
     struct Entry
     {
-        int32_t tag = 0;
+        int32_t tag = 0; // the value's tag, with shownBit when the device had the value then
         int16_t beforeNumber = 0, beforePan = 0, afterNumber = 0, afterPan = 0;
 
-        values::ValueRef ref() const { return values::ValueRef::fromTag (tag); }
+        /** Above every bit of a value's tag. */
+        static constexpr int32_t shownBit = 1 << 30;
+
+        values::ValueRef ref() const { return values::ValueRef::fromTag (tag & ~shownBit); }
+        /** Whether the device had the value when the step was made: a gesture that reaches every
+            strip also writes the values of strips not shown, which only these may lack later. */
+        bool wasShown() const { return (tag & shownBit) != 0; }
         values::Value before() const { return { beforeNumber, beforePan }; }
         values::Value after() const { return { afterNumber, afterPan }; }
     };
