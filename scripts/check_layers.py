@@ -14,7 +14,7 @@ LAYERS = [
     (2, ["devices/protocol"]),
     (3, ["devices/values", "devices/links"]),  # the value table beside the links, both on the protocol
     (4, ["devices/manager"]),
-    (5, ["scenes", "update"]),
+    (5, ["scenes", "update", "service"]),  # service: the control socket, on the manager
     (6, ["ui/controls", "ui/attachments"]),  # the controls, and the attachments binding them to values
     (7, ["ui", "ui/adapter", "ui/metering", "ui/toolbar", "ui/dialogs"]),
     (8, ["ui/routing"]),

@@ -7,12 +7,16 @@
 namespace
 {
 constexpr const char* helpText =
-    "Usage: tavo-remote [--help | --version]\n"
+    "Usage: tavo-remote [--headless | --help | --version]\n"
     "\n"
     "Finds the Tavo converters reachable from this computer and shows them in a window,\n"
     "where their state is read and changed. It needs a display; tavoctl reaches the\n"
-    "converters from a terminal without one.\n"
+    "converters from a terminal without one. While it runs, other programs of the user\n"
+    "read and change the converters through its control socket,\n"
+    "$XDG_RUNTIME_DIR/tavo-remote/control.\n"
     "\n"
+    "      --headless serve the converters and the control socket without a window or\n"
+    "                 a display, until SIGINT, SIGTERM or SIGHUP\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -42,6 +46,8 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
             out << "tavo-remote " << applicationVersion << "\n";
             return 0;
         }
+        if (std::strcmp (argument, "--headless") == 0)
+            continue;
         if (argument[0] == '-')
         {
             err << "tavo-remote: unknown option " << argument << " (see tavo-remote --help)\n";

@@ -6,7 +6,8 @@
 namespace tavo
 {
 /** The program's own options, answered before anything needs a display: --help (-h) and
-    --version (-V) print and give 0; any other option is refused with 2. Nothing when the
-    window is to open (no argument, or arguments that are not options). */
+    --version (-V) print and give 0; --headless is left to the application; any other option
+    is refused with 2. Nothing when the program is to start (no argument, --headless, or
+    arguments that are not options). */
 std::optional<int> answerCommandLine (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 } // namespace tavo

@@ -1,12 +1,15 @@
 #include "app/TavoRemoteApplication.h"
 
 #include "app/AlertNotifier.h"
+#include "app/HeadlessHost.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "log/ProgramLog.h"
 #include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
+#include "service/ControlClient.h"
+#include "service/ServiceRunner.h"
 #include "window/MainAppWindow.h"
 
 #include <iostream>
@@ -15,7 +18,7 @@ TavoRemoteApplication::TavoRemoteApplication() = default;
 
 TavoRemoteApplication::~TavoRemoteApplication() = default;
 
-void TavoRemoteApplication::initialise (const juce::String&)
+void TavoRemoteApplication::initialise (const juce::String& commandLine)
 {
     // Ctrl-C, logout and `kill` end the program as its window does, on the message thread.
     quitSignals.reset();
@@ -25,6 +28,9 @@ void TavoRemoteApplication::initialise (const juce::String&)
     auto logFile = getApplicationDataFolder().getChildFile ("TavoRemote.log");
     setProgramLog (std::make_unique<juce::FileLogger> (logFile, welcome, 128 * 1024));
     tavo::setNotifier (&alerts);
+
+    if (juce::StringArray::fromTokens (commandLine, true).contains ("--headless"))
+        return startHeadless();
 
     // Without a display there can be no window (the OpenGL set-up would be the first to crash):
     // say so where a user started it from, and in the log where a service's output goes.
@@ -37,6 +43,8 @@ void TavoRemoteApplication::initialise (const juce::String&)
         quit();
         return;
     }
+    if (! claimControlSocket (false))
+        return;
     displayWatch = std::make_unique<tavo::DisplayLossWatch> ([this] { displayClosed(); });
 
     mainWindow.reset();
@@ -50,6 +58,77 @@ void TavoRemoteApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<MainAppWindow> (*this, getApplicationName());
     mainWindow->setVisible (true);
     mainWindow->setAlwaysOnTop (alwaysOnTop);
+    startControlService();
+}
+
+bool TavoRemoteApplication::claimControlSocket (bool headlessMode)
+{
+    const auto folder = tavo::service::controlFolder();
+    auto claim = tavo::service::ControlEndpoint::claim (folder);
+    if (claim.outcome == tavo::service::ControlEndpoint::Outcome::listening)
+    {
+        controlEndpoint = std::move (claim.endpoint);
+        return true;
+    }
+    if (claim.outcome == tavo::service::ControlEndpoint::Outcome::failed)
+    {
+        // The converters are still served in a window; only other programs cannot reach them.
+        logLine ("tavo-remote: " + claim.message);
+        std::cerr << "tavo-remote: " << claim.message << std::endl;
+        if (! headlessMode)
+            return true;
+        setApplicationReturnValue (1);
+        quit();
+        return false;
+    }
+
+    // Another program of this user owns the converters: one window is enough.
+    juce::String line = "tavo-remote: " + claim.message;
+    int code = 1;
+    if (! headlessMode)
+    {
+        const auto answer = tavo::service::callService (folder.socket(), "show");
+        if (answer && (bool) (*answer)["result"])
+        {
+            line = "tavo-remote: Tavo Remote is running already; its window was brought to the front.";
+            code = 0;
+        }
+        else
+            line << "; it runs without a window: stop it before opening one";
+    }
+    logLine (line);
+    std::cerr << line << std::endl;
+    setApplicationReturnValue (code);
+    quit();
+    return false;
+}
+
+void TavoRemoteApplication::startControlService()
+{
+    if (controlEndpoint == nullptr)
+        return;
+    tavo::service::ServiceOptions options;
+    options.version = tavo::applicationVersion;
+    options.localOrigin = "window";
+    options.showWindow = [this]
+    {
+        if (mainWindow == nullptr)
+            return;
+        mainWindow->setMinimised (false);
+        mainWindow->toFront (true);
+    };
+    controlService = std::make_unique<tavo::service::ServiceRunner> (
+        std::make_unique<tavo::service::ControlService> (std::move (controlEndpoint), mainWindow->getDeviceManager(), options));
+}
+
+void TavoRemoteApplication::startHeadless()
+{
+    if (! claimControlSocket (true))
+        return;
+    headless = std::make_unique<tavo::HeadlessHost> (tavo::settingsFileFor (getPropertiesFileOptions ("TavoRemote")),
+                                                     std::move (controlEndpoint), tavo::applicationVersion);
+    std::cerr << "tavo-remote: serving the converters without a window; control socket "
+              << tavo::service::controlFolder().socket().getFullPathName() << std::endl;
 }
 
 void TavoRemoteApplication::systemRequestedQuit()
@@ -83,6 +162,10 @@ void TavoRemoteApplication::shutdown()
     auto store = std::move (settingsStore);
     store.reset();
 
+    // The service goes before the devices it serves; then the goodbye to every converter.
+    controlService.reset();
+    controlEndpoint.reset();
+    headless.reset();
     mainWindow.reset();
 
     tavo::setNotifier (nullptr);

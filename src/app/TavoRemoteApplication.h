@@ -8,7 +8,8 @@
 
 class MainAppWindow;
 class SettingsStore;
-namespace tavo { class DisplayLossWatch; class QuitSignals; }
+namespace tavo { class DisplayLossWatch; class HeadlessHost; class QuitSignals; }
+namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
 
 /** The application object: owns the main window and the settings store, and holds every value
     the settings file persists while the program runs (the state it hands to its window). */
@@ -50,9 +51,23 @@ private:
     /** The connection to the display broke: quit as the window does, with exit code 1. */
     void displayClosed();
 
+    /** --headless: the device manager and the control service alone. */
+    void startHeadless();
+
+    /** Takes the control socket for this program; false when another one of this user owns it
+        (for a window: that program's window is brought to the front instead, and this one
+        quits). Without a usable socket folder the window runs without the service. */
+    bool claimControlSocket (bool headless);
+
+    /** Lets other programs of the user reach the window's converters. */
+    void startControlService();
+
     tavo::AlertNotifier alerts; // message boxes raised by link code
     std::unique_ptr<tavo::QuitSignals> quitSignals;
     std::unique_ptr<tavo::DisplayLossWatch> displayWatch;
+    std::unique_ptr<tavo::service::ControlEndpoint> controlEndpoint; // until the service takes it
+    std::unique_ptr<tavo::service::ServiceRunner> controlService;
+    std::unique_ptr<tavo::HeadlessHost> headless;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };

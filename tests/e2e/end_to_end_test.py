@@ -60,11 +60,15 @@ class Session:
         self.log = os.path.join(self.vark, "TavoRemote.log")
         self.settings = os.path.join(self.vark, "TavoRemote.xml")
         self.wire = os.path.join(home, "wire.txt")
+        # The control socket's folder, private to this run as the user's own is to a session.
+        self.runtime = os.path.join(home, "runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         self.display = ":%d" % random.randint(200, 900)
         self.procs = {}
 
     def env(self):
-        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config, DISPLAY=self.display)
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime,
+                   DISPLAY=self.display)
         return env
 
     def start(self, name, args, env=None):

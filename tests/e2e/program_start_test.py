@@ -65,7 +65,7 @@ def command_line(s, args):
     """--help, -V and an unknown option answer without a display and before the program starts
     (no log is written); the window's start does not happen."""
     env = without_display(s.env())
-    cases = [(["--help"], 0, "Usage: tavo-remote [--help | --version]", ""),
+    cases = [(["--help"], 0, "Usage: tavo-remote [--headless | --help | --version]", ""),
              (["-h"], 0, "Usage: tavo-remote", ""),
              (["--version"], 0, "tavo-remote %s\n" % args.version, ""),
              (["-V"], 0, "tavo-remote %s\n" % args.version, ""),

@@ -36,6 +36,8 @@ def make_checkout(root, source, build):
 def run_script(checkout, cwd, tmpdir, *args):
     env = dict(os.environ, TMPDIR=tmpdir)
     env.pop("DISPLAY", None)
+    # The application's control socket goes in the private temporary folder, never the user's.
+    env.pop("XDG_RUNTIME_DIR", None)
     return subprocess.run([os.path.join(checkout, "run"), *args], cwd=cwd, env=env,
                           capture_output=True, text=True, timeout=90)
 

@@ -199,7 +199,10 @@ def run_unpacked(root, entry, version, work):
     s.log = os.path.join(s.vark, "TavoRemote.log")
     s.settings = os.path.join(s.vark, "TavoRemote.xml")
     os.makedirs(s.vark)
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
     base_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=s.config, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                    XDG_RUNTIME_DIR=runtime,
                     DISPLAY=s.display,
                     PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
     base_env.pop("LD_LIBRARY_PATH", None)

@@ -3,10 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
-// Every test process gets its own home and configuration folders, removed at exit.
+// Every test process gets its own home, configuration and runtime folders, removed at exit.
 struct PrivateHome
 {
     PrivateHome()
@@ -18,6 +19,9 @@ struct PrivateHome
             folder.getChildFile ("config").createDirectory();
             ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+            const auto runtime = folder.getChildFile ("runtime");
+            ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
+            ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
         }
     }
 

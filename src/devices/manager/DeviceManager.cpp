@@ -24,7 +24,7 @@ DeviceManager::~DeviceManager()
         device->SendDeviceCommand (2);
 
     detachHistories (nullptr);
-    activeDevices.clear();
+    deactivateAll();
     allDevices.clear(); // each device writes its host mode and stops its connection
     connections.reset();
     mixerApi.reset();
@@ -45,7 +45,7 @@ void DeviceManager::buildDeviceList()
         host.setValidConnections (tavo::settingsKeys::defaultLinkMask);
 
     detachHistories (nullptr);
-    activeDevices.clear();
+    deactivateAll();
     allDevices.clear();
     connections.reset();
 
@@ -89,6 +89,7 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
     if (history == nullptr)
         history = std::make_unique<tavo::UndoHistory>();
     history->attach (device);
+    tellDeviceListeners ([&device] (DeviceListener& l) { l.deviceActivated (device); });
 }
 
 tavo::UndoHistory* DeviceManager::getHistory (const CMidiDevice* device) const
@@ -111,6 +112,29 @@ void DeviceManager::detachHistories (const CMidiDevice* device)
             it = histories.erase (it);
         else
             ++it;
+    }
+}
+
+void DeviceManager::removeDeviceListener (DeviceListener* listener)
+{
+    deviceListeners.erase (std::remove (deviceListeners.begin(), deviceListeners.end(), listener), deviceListeners.end());
+}
+
+void DeviceManager::tellDeviceListeners (const std::function<void (DeviceListener&)>& call)
+{
+    const auto listening = deviceListeners;
+    for (auto* listener : listening)
+        if (std::find (deviceListeners.begin(), deviceListeners.end(), listener) != deviceListeners.end())
+            call (*listener);
+}
+
+void DeviceManager::deactivateAll()
+{
+    while (! activeDevices.empty())
+    {
+        auto* device = activeDevices.back();
+        activeDevices.pop_back();
+        tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
     }
 }
 
@@ -164,6 +188,7 @@ void DeviceManager::removeActiveDevice (int index)
     auto* device = activeDevices[(size_t) index];
     detachHistories (device);
     activeDevices.erase (activeDevices.begin() + index);
+    tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
 
     allDevices.erase (std::remove_if (allDevices.begin(), allDevices.end(),
                                       [device] (const auto& d) { return d.get() == device; }),

@@ -6,6 +6,7 @@
 #include "devices/protocol/CardCodes.h"
 #include "devices/protocol/RegisterEvents.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -61,6 +62,18 @@ public:
         is not active. */
     tavo::UndoHistory* getHistory (const CMidiDevice* device) const;
 
+    /** Hears the active devices come and go: a device is announced when it becomes active and
+        again just before it is dropped or destroyed (a rescan, a failure, the manager's end). */
+    class DeviceListener
+    {
+    public:
+        virtual ~DeviceListener() = default;
+        virtual void deviceActivated (CMidiDevice&) {}
+        virtual void deviceDeactivating (CMidiDevice&) {}
+    };
+    void addDeviceListener (DeviceListener* listener) { deviceListeners.push_back (listener); }
+    void removeDeviceListener (DeviceListener* listener);
+
 private:
     /** Hears every active device's answers. */
     struct AnswerListener : tavo::RegisterListener
@@ -78,6 +91,8 @@ private:
     void removeActiveDevice (int index);
     /** Lets go of the histories of a device about to be destroyed (all devices with nullptr). */
     void detachHistories (const CMidiDevice* device);
+    /** Tells the device listeners every active device is going, before the lists are cleared. */
+    void deactivateAll();
     /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
     void noteUsbRateWithoutDriver (CMidiDevice& device);
 
@@ -93,6 +108,9 @@ private:
     // By serial number; a converter without one has a history for as long as it stays.
     std::map<uint64_t, std::unique_ptr<tavo::UndoHistory>> histories;
     uint64_t unnamedKeys = 0;
+    std::vector<DeviceListener*> deviceListeners;
+    /** Calls every device listener still listening; one may remove itself (or another) meanwhile. */
+    void tellDeviceListeners (const std::function<void (DeviceListener&)>& call);
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

@@ -1,0 +1,49 @@
+#include "app/HeadlessHost.h"
+
+#include "app/SystemReport.h"
+#include "app/links/SystemLinkFactory.h"
+#include "log/ProgramLog.h"
+#include "service/ServiceRunner.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsReaders.h"
+
+namespace tavo
+{
+HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<service::ControlEndpoint> endpoint,
+                            const juce::String& version, std::unique_ptr<LinkFactory> links)
+    : linkFactory (links != nullptr ? std::move (links) : createSystemLinkFactory())
+{
+    // The links and the address as the application reads them.
+    juce::PropertySet settings;
+    juce::String error;
+    if (! readSettingsFile (settingsFile, settings, error))
+        logLine ("Settings not read (" + error + "): the default links are searched");
+    mask = settingsKeys::readLinkMask (settings);
+    address = settingsKeys::readTcpipAddress (settings);
+
+    devices = std::make_unique<DeviceManager> (*linkFactory, static_cast<DeviceManagerHost&> (*this));
+    logLine (systemReport());
+    logLine ("Running without a window (--headless)");
+    devices->buildDeviceList();
+
+    service::ServiceOptions options;
+    options.version = version;
+    options.localOrigin = "headless";
+    runner = std::make_unique<service::ServiceRunner> (std::make_unique<service::ControlService> (std::move (endpoint), *devices, options));
+
+    devices->restartTickCount();
+    startTimer (16);
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    stopTimer();
+    runner.reset();  // no client hears of the goodbye's changes
+    devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
+}
+
+void HeadlessHost::timerCallback()
+{
+    devices->timerTick();
+}
+} // namespace tavo

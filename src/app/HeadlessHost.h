@@ -1,0 +1,45 @@
+#pragma once
+
+#include "devices/manager/DeviceManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+class LinkFactory;
+namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
+
+namespace tavo
+{
+/** tavo-remote --headless: the device manager and the control service without a window. The
+    links and the TCP/IP address come from the application's settings file, which is read, never
+    written (a window started later keeps what it saved). Destroying it ends the service, then
+    tells every converter goodbye as the window does at exit. */
+class HeadlessHost : private DeviceManagerHost,
+                     private juce::Timer
+{
+public:
+    HeadlessHost (const juce::File& settingsFile, std::unique_ptr<service::ControlEndpoint> endpoint,
+                  const juce::String& version, std::unique_ptr<LinkFactory> links = {});
+    ~HeadlessHost() override;
+
+private:
+    void timerCallback() override;
+
+    // DeviceManagerHost
+    juce::uint8 getValidConnections() override { return mask; }
+    void setValidConnections (juce::uint8 newMask) override { mask = newMask; }
+    juce::String getTcpipAddress() override { return address; }
+    void setNumConnections (juce::uint8) override {}
+    void setConnectionRecord (int, const ConnectionRecord&) override {}
+    bool isShowingAnalyserPage() override { return false; }
+    bool isMinimised() override { return false; }
+    void refreshMainComponent() override {}
+
+    juce::uint8 mask = 14;
+    juce::String address;
+    std::unique_ptr<LinkFactory> linkFactory;
+    std::unique_ptr<DeviceManager> devices;
+    std::unique_ptr<service::ServiceRunner> runner;
+};
+} // namespace tavo

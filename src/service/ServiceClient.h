@@ -1,0 +1,39 @@
+#pragma once
+
+#include "service/ControlService.h"
+
+namespace tavo::service
+{
+/** One connected client: its socket, what it sent that is not yet a whole line, what waits to
+    be sent to it, what it subscribed to. */
+struct ControlService::Client
+{
+    int fd = -1;
+    int id = 0;
+    std::string input;        // the start of a line not ended yet
+    std::string output;       // lines not yet taken by the socket
+    juce::uint32 connectedAt = 0;
+    juce::uint32 partialSince = 0; // when input began to hold a partial line; 0 when empty
+    bool sentARequest = false;
+    bool writesWatched = false;
+    bool closing = false;
+    bool readClosed = false;  // the client shut its sending side: answered, then closed
+    std::set<juce::String> subscriptions; // converters
+    juce::String meterConverter;
+    juce::uint32 meterIntervalMs = 0; // 0: no meters
+    juce::uint32 meterDueAt = 0;
+};
+
+/** A set waiting for the converter to answer the read-back of its registers. */
+struct ControlService::PendingSet
+{
+    int clientId = 0;
+    rpc::Request request;
+    CMidiDevice* device = nullptr;
+    juce::String converter;
+    values::ValueRef ref;
+    std::map<int, uint8_t> wanted;   // register: the byte written
+    std::set<int> unanswered;        // registers whose answer has not come
+    juce::uint32 deadline = 0, askedAt = 0;
+};
+} // namespace tavo::service

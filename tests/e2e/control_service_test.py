@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The control socket of the built Tavo Remote against tavo-sim over TCP/IP on loopback, each run
+with private settings and runtime folders.
+
+headless: `tavo-remote --headless` with no display serves the converter; a client reads the
+version and the converter, sets a value (confirmed, and written on the wire), a second headless
+start is refused with exit 1 and a message, the socket is private (0600 in a 0700 folder), and
+the quit signal ends it with exit 0, the goodbye on the wire and the socket removed.
+window: the application under Xvfb serves the same socket; a fader dragged with the mouse reaches
+a subscribed client as a change made by the window; a second start brings the running window to
+the front and exits 0, a headless start beside it exits 1.
+Every process it starts is stopped, whatever happens."""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from end_to_end_test import Failure, Session, read, wait_for  # noqa: E402
+
+
+class Client:
+    """A client of the control socket: one JSON-RPC request per line."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(10)
+        self.sock.connect(path)
+        self.buffer = b""
+        self.next_id = 1
+        self.notifications = []
+
+    def call(self, method, **params):
+        request = {"jsonrpc": "2.0", "id": self.next_id, "method": method}
+        if params:
+            request["params"] = params
+        self.next_id += 1
+        self.sock.sendall((json.dumps(request) + "\n").encode())
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                message = json.loads(line)
+                if message.get("id") == request["id"]:
+                    return message
+                self.notifications.append(message)
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise Failure("the service closed the connection during " + method)
+            self.buffer += chunk
+        raise Failure("no answer to " + method)
+
+    def wait_notification(self, what, predicate, timeout):
+        """The first notification (received before or within the timeout) the predicate takes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                self.notifications.append(json.loads(line))
+            for message in self.notifications:
+                if predicate(message):
+                    return message
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("no notification of " + what)
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failure("the service closed the connection while waiting for " + what)
+            self.buffer += chunk
+
+    def close(self):
+        self.sock.close()
+
+
+def socket_path(s):
+    return os.path.join(s.runtime, "tavo-remote", "control")
+
+
+def without_display(env):
+    env = dict(env)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def use_the_converter(s):
+    """Version, list, and a set confirmed by the converter and seen on the wire."""
+    path = socket_path(s)
+    mode = os.stat(path).st_mode
+    if not stat.S_ISSOCK(mode) or mode & 0o777 != 0o600 or os.stat(os.path.dirname(path)).st_mode & 0o777 != 0o700:
+        raise Failure("the socket is not private: %o in a folder %o" % (mode & 0o777, os.stat(os.path.dirname(path)).st_mode & 0o777))
+    client = Client(path)
+    try:
+        version = client.call("version")["result"]
+        if version["protocol"] != 1:
+            raise Failure("protocol %r" % version)
+        wait_for("the converter in the list", lambda: len(client.call("list")["result"]) == 1, 20)
+        before = len(s.wire_lines())
+        answer = client.call("set", name="Monitor Out L volume", value="-12 dB")
+        if answer.get("result", {}).get("text") != "-12.0 dB":
+            raise Failure("set answered %r" % answer)
+        writes = [line for line in s.wire_lines()[before:] if line.startswith("write ") and not line.startswith("write 27 ")]
+        if len(writes) != 1:
+            raise Failure("one write expected on the wire, heard %r" % writes)
+        got = client.call("get", names=["Monitor Out L volume"])["result"]["values"][0]["text"]
+        if got != "-12.0 dB":
+            raise Failure("get reads %r" % got)
+    finally:
+        client.close()
+
+
+def quit_with(s, app, how):
+    before = len(s.wire_lines())
+    app.send_signal(how)
+    try:
+        code = app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end on %s" % signal.Signals(how).name)
+    if code != 0:
+        raise Failure("exit code %d on %s" % (code, signal.Signals(how).name))
+    after = s.wire_lines()[before:]
+    if "command 2" not in after or "write 27 = 0" not in after:
+        raise Failure("no goodbye on the wire after %s: %r" % (signal.Signals(how).name, after[-10:]))
+    if os.path.exists(socket_path(s)):
+        raise Failure("the socket was left behind")
+
+
+def headless(s, args):
+    s.write_settings(16)
+    s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
+    env = without_display(s.env())
+    app = s.start("headless", [s.app, "--headless"], env=env)
+    wait_for("the converter to be found", lambda: "Found nDevice [0]" in read(s.log), 30)
+    wait_for("the control socket", lambda: os.path.exists(socket_path(s)), 10)
+    use_the_converter(s)
+
+    second = subprocess.run([s.app, "--headless"], env=env, capture_output=True, text=True, timeout=30)
+    if second.returncode != 1 or "another Tavo Remote of this user owns the converters" not in second.stderr:
+        raise Failure("a second headless start: exit %d, %r" % (second.returncode, second.stderr))
+    if app.poll() is not None:
+        raise Failure("the first one ended")
+
+    quit_with(s, app, getattr(signal, args.signal))
+
+
+def window(s, args):
+    s.start("xvfb", ["Xvfb", s.display, "-screen", "0", "1280x860x24", "-nolisten", "tcp"])
+    wait_for("the X server", lambda: os.path.exists("/tmp/.X11-unix/X" + s.display[1:]), 10)
+    s.write_settings(16)
+    s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
+    app = s.start("app", [s.app])
+    wait_for("the converter to be found", lambda: "Found nDevice [0]" in read(s.log), 30)
+    wait_for("the control socket", lambda: os.path.exists(socket_path(s)), 10)
+    use_the_converter(s)
+
+    # Line In's left fader dragged to its bottom: the mix of Line In L into Line Out goes off.
+    watcher = Client(socket_path(s))
+    try:
+        watcher.call("subscribe")
+        wait_for("the main window", lambda: s.xdotool("search", "--name", "^Tavo Remote$").strip() != "", 10)
+        dragged = lambda m: m.get("method") == "changed" and m["params"]["name"] == "Line In L -> Line Out"
+        for attempt in range(3):  # the page may not take the mouse yet on a loaded machine
+            s.drag_in_window(args.fader_x, args.fader_y, 300)
+            try:
+                change = watcher.wait_notification("the dragged fader", dragged, 5)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        if change["params"]["origin"] != "window" or "client" in change["params"]:
+            raise Failure("the drag arrived as %r" % change)
+    finally:
+        watcher.close()
+
+    second = subprocess.run([s.app], env=s.env(), capture_output=True, text=True, timeout=30)
+    if second.returncode != 0 or "its window was brought to the front" not in second.stderr:
+        raise Failure("a second start: exit %d, %r" % (second.returncode, second.stderr))
+    beside = subprocess.run([s.app, "--headless"], env=without_display(s.env()), capture_output=True, text=True, timeout=30)
+    if beside.returncode != 1 or "another Tavo Remote" not in beside.stderr:
+        raise Failure("a headless start beside the window: exit %d, %r" % (beside.returncode, beside.stderr))
+    if app.poll() is not None:
+        raise Failure("the application ended")
+
+    quit_with(s, app, signal.SIGTERM)
+
+
+def run(args):
+    home = tempfile.mkdtemp(prefix="tavo-control-")
+    s = Session(args.app, args.sim, home)
+    os.makedirs(s.vark)
+    try:
+        (window if args.mode == "window" else headless)(s, args)
+        return 0
+    except Failure as e:
+        print("FAILED:", e)
+        print("--- log ---\n" + read(s.log)[-3000:])
+        for name in s.procs:
+            print("--- %s output ---\n%s" % (name, read(os.path.join(home, name + ".out"))[-2000:]))
+        return 1
+    finally:
+        s.stop_all()
+        if not args.keep:
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mode", choices=["headless", "window"])
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--signal", default="SIGTERM", choices=["SIGINT", "SIGTERM", "SIGHUP"])
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--fader-x", type=int, default=255, help="Line In's left fader in the window")
+    parser.add_argument("--fader-y", type=int, default=164)
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

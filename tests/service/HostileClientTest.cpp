@@ -1,0 +1,192 @@
+// What bad input and bad clients get from the control service: a clear error or a close, and
+// nothing reaches the converter; the other clients go on being served.
+#include "ServiceFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <sys/wait.h>
+
+class HostileClientTest : public ServiceFixture
+{
+protected:
+    /** The service still answers a new client. */
+    bool stillServes()
+    {
+        auto probe = connect();
+        return call (*probe, "version")["result"].isObject();
+    }
+};
+
+TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheConverter)
+{
+    start();
+    const std::string deep = std::string (200, '[') + std::string (200, ']');
+    struct Case
+    {
+        const char* what;
+        std::string line;
+        int code;
+        bool closed;
+    };
+    const Case cases[] = {
+        { "not JSON", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",", -32700, false },
+        { "not UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\xfe\"}", -32700, false },
+        { "nested too deep", deep, -32700, false },
+        { "not an object", "42", -32600, false },
+        { "a batch", "[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}]", -32600, false },
+        { "no jsonrpc", "{\"id\":1,\"method\":\"version\"}", -32600, false },
+        { "an object as id", "{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":\"version\"}", -32600, false },
+        { "unknown method", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"format\"}", -32601, false },
+        { "params by position", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":[\"Monitor Out L mute\",1]}", -32602, false },
+        { "unknown value", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out Z mute\",\"value\":1}}", -32002, false },
+        { "out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":\"-200 dB\"}}", -32003, false },
+        { "unknown converter", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"converter\":\"7\",\"name\":\"Monitor Out L mute\",\"value\":1}}", -32001, false },
+        { "a converter by number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"get\",\"params\":{\"converter\":7}}", -32602, false },
+        { "a line over the cap", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"x\":\"" + std::string (70000, 'a') + "\"}}", -32011, true },
+    };
+    writesHeard();
+    for (const auto& c : cases)
+    {
+        auto client = connect();
+        client->sendRaw (c.line + "\n");
+        tick (5);
+        client->receive();
+        ASSERT_FALSE (client->received.isEmpty()) << c.what;
+        const auto answer = client->received.getFirst();
+        EXPECT_EQ ((int) answer["error"]["code"], c.code) << c.what << ": " << juce::JSON::toString (answer);
+        EXPECT_TRUE (answer.hasProperty ("id")) << c.what;
+        EXPECT_EQ (client->closedByService, c.closed) << c.what;
+    }
+    EXPECT_TRUE (writesHeard().isEmpty());
+    EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AClientThatSaysNothingOrStopsMidLineIsClosed)
+{
+    start();
+    LogCapture log;
+    auto silent = connect();
+    auto halfway = connect();
+    halfway->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,");
+    tick (625); // 10 s
+    for (auto* client : { silent.get(), halfway.get() })
+    {
+        client->receive();
+        EXPECT_TRUE (client->closedByService);
+        ASSERT_EQ (client->received.size(), 1);
+        EXPECT_EQ ((int) client->received[0]["error"]["code"], -32012);
+    }
+    EXPECT_TRUE (log.contains ("sent nothing")) << log.text();
+    EXPECT_EQ (service->clientCount(), 0);
+}
+
+TEST_F (HostileClientTest, AClientThatNeverReadsIsDroppedWithALogLineAndTheOthersGoOn)
+{
+    start();
+    LogCapture log;
+    auto reader = connect();
+    ASSERT_TRUE (call (*reader, "subscribe")["result"].isObject());
+    auto hoarder = connect();
+    std::string requests;
+    for (int i = 0; i < 200; ++i)
+        requests += "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string (i) + ",\"method\":\"get\"}\n";
+    hoarder->sendRaw (requests);
+    tick (20);
+
+    EXPECT_TRUE (log.contains ("client 2 does not read what it is sent; it is dropped")) << log.text();
+    EXPECT_EQ (service->clientCount(), 1);
+    EXPECT_TRUE (call (*reader, "set", params ({ { "name", "Phones L mute" }, { "value", "on" } }))["result"].isObject());
+}
+
+TEST_F (HostileClientTest, ManyClientsAtOnceAreServedUpToTheCapAndTheRestToldSo)
+{
+    start();
+    std::vector<std::unique_ptr<TestClient>> many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back (connect());
+    for (auto& client : many)
+        client->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}\n");
+    tick (20);
+
+    int served = 0, refused = 0;
+    for (auto& client : many)
+    {
+        client->receive();
+        ASSERT_EQ (client->received.size(), 1);
+        if (client->received[0]["result"].isObject())
+            ++served;
+        else if ((int) client->received[0]["error"]["code"] == -32010 && client->closedByService)
+            ++refused;
+    }
+    EXPECT_EQ (served, tavo::service::ControlService::maxClients);
+    EXPECT_EQ (refused, 100 - tavo::service::ControlService::maxClients);
+
+    many.resize (10);
+    tick (2);
+    EXPECT_TRUE (stillServes()) << "places come free as clients leave";
+}
+
+TEST_F (HostileClientTest, AClientGoneMidRequestChangesNothing)
+{
+    start();
+    writesHeard();
+    {
+        auto leaving = connect();
+        leaving->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":-40");
+        tick (2);
+    }
+    tick (5);
+    EXPECT_TRUE (writesHeard().isEmpty());
+    EXPECT_EQ (service->clientCount(), 0);
+
+    // Gone while its set waits for the read-back: the change stands, nobody is answered.
+    auto waiting = connect();
+    waiting->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":-40}}\n");
+    service->pump();
+    waiting->hangUp();
+    tick (10);
+    EXPECT_EQ (writesHeard().size(), 1);
+    EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AnotherUsersConnectionIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to run a child as another user";
+    start();
+    LogCapture log;
+    // Open the way so that only the peer check stands between the other user and the service.
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0711);
+    ::chmod (service->socketPath().getParentDirectory().getFullPathName().toRawUTF8(), 0777);
+    ::chmod (service->socketPath().getFullPathName().toRawUTF8(), 0777);
+
+    const auto path = service->socketPath();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgid (65534) != 0 || ::setuid (65534) != 0)
+            ::_exit (77);
+        TestClient other (path);
+        if (! other.connected)
+            ::_exit (3);
+        other.sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}\n");
+        for (int i = 0; i < 400 && ! other.closedByService; ++i)
+        {
+            ::usleep (5000);
+            other.receive();
+        }
+        ::_exit (other.closedByService && other.received.isEmpty() ? 0 : 1);
+    }
+    ASSERT_GT (child, 0);
+    int status = -1;
+    for (int i = 0; i < 600 && ::waitpid (child, &status, WNOHANG) == 0; ++i)
+    {
+        tick();
+        ::usleep (5000);
+    }
+    ASSERT_TRUE (WIFEXITED (status));
+    if (WEXITSTATUS (status) == 77)
+        GTEST_SKIP() << "the child could not change its user";
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "closed without an answer";
+    EXPECT_TRUE (log.contains ("refused a connection from user 65534")) << log.text();
+}
