@@ -245,12 +245,13 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
         window->handleAdapterSettingsResult (result);
     EXPECT_EQ (restart.calls, 0);
 
-    // No other command restarts anything (the ones that open a modal box or quit are left out).
+    // No other command restarts anything (the ones that open a modal box or quit are left out,
+    // and undo and redo, disabled with nothing to take back).
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     for (auto id : all)
         if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
-            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter)
+            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter && id != ids::undo && id != ids::redo)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 
