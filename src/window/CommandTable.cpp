@@ -17,6 +17,8 @@ namespace
         { mainMenu, "Main Menu", "" },
         { connection, "Connection...", "Edit the connection settings." },
         { renameConverter, "Rename Converter...", "Give the converter shown a name of your own." },
+        { undo, "Undo", "Takes back the last change of the converter shown." },
+        { redo, "Redo", "Makes the last change taken back again." },
         { restoreDefaults, "Restore Defaults", "Restores all controls to factory default settings." },
         { openScene, "Open Scene...", "Open Scene" },
         { saveScene, "Save Scene...", "Save Scene" },
@@ -59,6 +61,11 @@ namespace
         {
             case exitApp: info.addDefaultKeypress (KeyPress::F4Key, ModifierKeys::altModifier); break;
             case restoreDefaults: info.addDefaultKeypress ('r', ModifierKeys::commandModifier); break;
+            case undo: info.addDefaultKeypress ('z', ModifierKeys::commandModifier); break;
+            case redo:
+                info.addDefaultKeypress ('z', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
+                info.addDefaultKeypress ('y', ModifierKeys::commandModifier);
+                break;
             case openScene: info.addDefaultKeypress ('o', ModifierKeys::commandModifier); break;
             case saveScene: info.addDefaultKeypress ('s', ModifierKeys::commandModifier); break;
             default: break;
@@ -68,7 +75,7 @@ namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)

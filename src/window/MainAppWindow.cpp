@@ -242,7 +242,7 @@ void MainAppWindow::restoreScene (const juce::File& file)
     }
 
     if (mainComponent != nullptr)
-        mainComponent->restoreScene (*root);
+        mainComponent->restoreScene (*root, "Open Scene " + file.getFileName());
 }
 
 void MainAppWindow::saveScene (const juce::File& file)

@@ -95,6 +95,8 @@ private:
     bool turnOpenGLOffIfUnsuitable();
     void showDialog (juce::Component& content, const juce::String& title, int& modalResult);
     void restoreDefaults();
+    /** The undo history of the converter shown, or nullptr. */
+    tavo::UndoHistory* shownHistory() const;
     void showConnectionDialog();
     void showAboutBox();
     void showAdapterSettings();

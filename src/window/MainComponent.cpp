@@ -23,6 +23,8 @@
 #include "window/ConverterTabs.h"
 #include "window/WindowUpdateHost.h"
 
+#include <optional>
+
 namespace
 {
 struct LinkImages
@@ -482,7 +484,7 @@ juce::XmlElement MainComponent::createScene (const juce::String& version)
     return root;
 }
 
-void MainComponent::restoreScene (const juce::XmlElement& root)
+void MainComponent::restoreScene (const juce::XmlElement& root, const juce::String& stepName)
 {
     scenes::PaneFlags panes { showAdapter, showXBay };
     scenes::readPaneFlags (root, panes);
@@ -501,7 +503,11 @@ void MainComponent::restoreScene (const juce::XmlElement& root)
         if (auto* page = scenes::findPage (root, i))
         {
             auto links = pane->getLinkMasks();
-            scenes::restorePage (*page, pane->getDevice(), links);
+            auto* device = pane->getDevice();
+            std::optional<CSysExRegisters::Transaction> step;
+            if (device != nullptr)
+                step.emplace (*device, stepName);
+            scenes::restorePage (*page, device, links);
             pane->setLinkMasks (links);
         }
         pane->layout();

@@ -43,8 +43,9 @@ public:
 
     /** The scene document of every device page, with the pane flags. */
     juce::XmlElement createScene (const juce::String& version);
-    /** Restores the pane flags and, on each page, what the document holds for it. */
-    void restoreScene (const juce::XmlElement& root);
+    /** Restores the pane flags and, on each page, what the document holds for it: on each
+        converter one step of its undo history, named stepName. */
+    void restoreScene (const juce::XmlElement& root, const juce::String& stepName = "Open Scene");
     void savePaneState (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;

@@ -6,6 +6,7 @@
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/values/DeviceValues.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/AdapterSettings.h"
 #include "ui/dialogs/Connection.h"
@@ -85,6 +86,20 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     result.setTicked (ticked);
     if (id == ids::renameConverter)
         result.setActive (mainComponent != nullptr && mainComponent->canRenameConverter (mainComponent->currentDevice));
+    if (id == ids::undo || id == ids::redo)
+    {
+        // "Undo Monitor Out volume": the step the command would take, disabled without one.
+        const auto* history = shownHistory();
+        const auto step = history == nullptr ? juce::String() : id == ids::undo ? history->undoName() : history->redoName();
+        if (step.isNotEmpty())
+            result.shortName << " " << step;
+        result.setActive (step.isNotEmpty());
+    }
+}
+
+tavo::UndoHistory* MainAppWindow::shownHistory() const
+{
+    return mainComponent != nullptr ? devices->getHistory (mainComponent->getCurrentDevice()) : nullptr;
 }
 
 bool MainAppWindow::perform (const InvocationInfo& info)
@@ -103,6 +118,19 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     {
         if (mainComponent != nullptr)
             mainComponent->renameConverter (mainComponent->currentDevice);
+    }
+    else if (id == ids::undo || id == ids::redo)
+    {
+        if (auto* history = shownHistory())
+        {
+            if (id == ids::undo)
+                history->undo();
+            else
+                history->redo();
+            commandManager->commandStatusChanged();
+            if (mainComponent != nullptr)
+                mainComponent->refresh();
+        }
     }
     else if (id == ids::restoreDefaults)
         restoreDefaults();
@@ -127,6 +155,7 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     {
         if (d.device != nullptr)
         {
+            const CSysExRegisters::Transaction step (*d.device, tavo::values::nameOf ({ tavo::values::Family::outputGroups }));
             const auto groups = d.device->GetOutputGroups();
             d.device->SetOutputGroups (id == ids::groupA ? HardwareCommands::toggledGroupA (groups) : HardwareCommands::toggledGroupAB (groups));
         }
@@ -135,8 +164,9 @@ bool MainAppWindow::perform (const InvocationInfo& info)
     {
         if (d.device != nullptr)
         {
-            const auto filters = d.device->GetFilters();
             const bool adc = id < ids::dacFilterFirst;
+            const CSysExRegisters::Transaction step (*d.device, tavo::values::nameOf ({ adc ? tavo::values::Family::adcFilter : tavo::values::Family::dacFilter }));
+            const auto filters = d.device->GetFilters();
             d.device->SetFilters (adc ? HardwareCommands::withAdcFilter (filters, k) : HardwareCommands::withDacFilter (filters, k));
         }
     }
@@ -164,6 +194,9 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     const CommandDevice d (getActiveDevices());
 
     juce::PopupMenu menu;
+    menu.addCommandItem (cm, ids::undo);
+    menu.addCommandItem (cm, ids::redo);
+    menu.addSeparator();
     menu.addCommandItem (cm, ids::connection);
     menu.addCommandItem (cm, ids::renameConverter);
     menu.addCommandItem (cm, ids::restoreDefaults);
@@ -230,6 +263,7 @@ void MainAppWindow::restoreDefaults()
         auto* device = devices->getActiveDevice (i);
         if (device == nullptr)
             continue;
+        const tavo::UndoHistory::AnswerStep step (devices->getHistory (device), "Restore Defaults");
         device->RestoreDefaults();
     }
 }

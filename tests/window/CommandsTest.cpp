@@ -50,7 +50,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
-    ASSERT_EQ (all.size(), 56);
+    ASSERT_EQ (all.size(), 58);
     EXPECT_EQ (all.getFirst(), ids::mainMenu);
     EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
@@ -67,6 +67,9 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         { ids::restoreDefaults, juce::KeyPress ('r', ctrl, 0) },
         { ids::openScene, juce::KeyPress ('o', ctrl, 0) },
         { ids::saveScene, juce::KeyPress ('s', ctrl, 0) },
+        { ids::undo, juce::KeyPress ('z', ctrl, 0) },
+        { ids::redo, juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) },
+        { ids::redo, juce::KeyPress ('y', ctrl, 0) },
     };
 
     auto& manager = window->getCommandManager();
@@ -76,8 +79,8 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         ASSERT_NE (info, nullptr) << std::hex << id;
         EXPECT_TRUE (info->shortName.isNotEmpty()) << std::hex << id;
         EXPECT_EQ (info->categoryName, "General") << std::hex << id;
-        if (id == ids::renameConverter)
-            EXPECT_EQ (info->flags, juce::ApplicationCommandInfo::isDisabled) << "no converter to name";
+        if (id == ids::renameConverter || id == ids::undo || id == ids::redo)
+            EXPECT_EQ (info->flags, juce::ApplicationCommandInfo::isDisabled) << "no converter to name, nothing to undo";
         else
             EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << id;
 
@@ -242,12 +245,13 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
         window->handleAdapterSettingsResult (result);
     EXPECT_EQ (restart.calls, 0);
 
-    // No other command restarts anything (the ones that open a modal box or quit are left out).
+    // No other command restarts anything (the ones that open a modal box or quit are left out,
+    // and undo and redo, disabled with nothing to take back).
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     for (auto id : all)
         if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
-            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter)
+            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter && id != ids::undo && id != ids::redo)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 

@@ -4,6 +4,7 @@
 #include "devices/manager/DeviceIdentityRecord.h"
 #include "devices/links/pcie/CMixerAPI.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterMap.h"
 #include "settings/SettingsReaders.h"
 
@@ -22,6 +23,7 @@ DeviceManager::~DeviceManager()
     for (auto* device : activeDevices)
         device->SendDeviceCommand (2);
 
+    detachHistories (nullptr);
     deactivateAll();
     allDevices.clear(); // each device writes its host mode and stops its connection
     connections.reset();
@@ -42,6 +44,7 @@ void DeviceManager::buildDeviceList()
     if (host.getValidConnections() == 0)
         host.setValidConnections (tavo::settingsKeys::defaultLinkMask);
 
+    detachHistories (nullptr);
     deactivateAll();
     allDevices.clear();
     connections.reset();
@@ -79,7 +82,37 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
     device.SetHostMode (reportingModeFor (device, host.isShowingAnalyserPage()));
     device.SetWatchedRegisters (REG_METERS, REG_RTA_BANDS);
     device.AddListener (&answerListener);
+
+    const auto serial = device.GetSerial();
+    const uint64_t key = serial != tavo::noSerial ? serial : (1ull << 32) + unnamedKeys++;
+    auto& history = histories[key];
+    if (history == nullptr)
+        history = std::make_unique<tavo::UndoHistory>();
+    history->attach (device);
     tellDeviceListeners ([&device] (DeviceListener& l) { l.deviceActivated (device); });
+}
+
+tavo::UndoHistory* DeviceManager::getHistory (const CMidiDevice* device) const
+{
+    for (const auto& [key, history] : histories)
+        if (device != nullptr && history->getDevice() == device)
+            return history.get();
+    return nullptr;
+}
+
+void DeviceManager::detachHistories (const CMidiDevice* device)
+{
+    for (auto it = histories.begin(); it != histories.end();)
+    {
+        auto& history = *it->second;
+        if (history.getDevice() != nullptr && (device == nullptr || history.getDevice() == device))
+            history.detach();
+        // A converter without a serial number cannot be recognised again.
+        if (history.getDevice() == nullptr && it->first > 0xFFFFFFFFull)
+            it = histories.erase (it);
+        else
+            ++it;
+    }
 }
 
 void DeviceManager::removeDeviceListener (DeviceListener* listener)
@@ -153,6 +186,7 @@ void DeviceManager::timerTick()
 void DeviceManager::removeActiveDevice (int index)
 {
     auto* device = activeDevices[(size_t) index];
+    detachHistories (device);
     activeDevices.erase (activeDevices.begin() + index);
     tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
 

@@ -2,10 +2,12 @@
 
 #include "devices/manager/CMidiConnections.h"
 #include "devices/manager/DeviceManagerHost.h"
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/CardCodes.h"
 #include "devices/protocol/RegisterEvents.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,11 @@ public:
 
     static constexpr int rescanTicks = 125;
 
+    /** The undo history of an active device: one per serial number for the program's run, so
+        that a converter that drops and comes back finds its steps again. Null for a device that
+        is not active. */
+    tavo::UndoHistory* getHistory (const CMidiDevice* device) const;
+
     /** Hears the active devices come and go: a device is announced when it becomes active and
         again just before it is dropped or destroyed (a rescan, a failure, the manager's end). */
     class DeviceListener
@@ -82,6 +89,8 @@ private:
 
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
+    /** Lets go of the histories of a device about to be destroyed (all devices with nullptr). */
+    void detachHistories (const CMidiDevice* device);
     /** Tells the device listeners every active device is going, before the lists are cleared. */
     void deactivateAll();
     /** Says once per run that a USB-card converter's rate cannot be set without the driver library. */
@@ -96,6 +105,9 @@ private:
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
     bool usbDriverNoteLogged = false;
+    // By serial number; a converter without one has a history for as long as it stays.
+    std::map<uint64_t, std::unique_ptr<tavo::UndoHistory>> histories;
+    uint64_t unnamedKeys = 0;
     std::vector<DeviceListener*> deviceListeners;
     /** Calls every device listener still listening; one may remove itself (or another) meanwhile. */
     void tellDeviceListeners (const std::function<void (DeviceListener&)>& call);

@@ -240,3 +240,18 @@ CSysExRegisters::DryRun::~DryRun()
         }
     owner.dryRun = false;
 }
+
+CSysExRegisters::ImageBefore::ImageBefore (CSysExRegisters& registers, const std::vector<tavo::RegisterChange>& list)
+    : owner (registers), changes (list)
+{
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (it->address < imageSize)
+            owner.image[it->address] = it->before;
+}
+
+CSysExRegisters::ImageBefore::~ImageBefore()
+{
+    for (const auto& c : changes)
+        if (c.address < imageSize)
+            owner.image[c.address] = c.after;
+}

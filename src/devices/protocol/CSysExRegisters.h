@@ -113,6 +113,23 @@ public:
 
     bool IsDryRun() const noexcept { return dryRun; }
 
+    /** The image as it was before some changes, for reading only: while the scope lives, each
+        change's register holds its before byte; nothing is sent and no listener hears it. When it
+        ends, the after bytes are back. For decoding what a transaction replaced with the same
+        getters that decode the image. */
+    class ImageBefore
+    {
+    public:
+        ImageBefore (CSysExRegisters& registers, const std::vector<tavo::RegisterChange>& changes);
+        ~ImageBefore();
+
+    private:
+        CSysExRegisters& owner;
+        const std::vector<tavo::RegisterChange>& changes;
+        JUCE_DECLARE_NON_COPYABLE (ImageBefore)
+    };
+
+
     //==============================================================================
     CMidiInterface* GetLink() const noexcept { return link; }
     uint16_t GetConnectionIndex() const noexcept { return connectionIndex; }

@@ -76,7 +76,10 @@ void ComboBoxToolbarItem::comboBoxChanged (juce::ComboBox* changed)
 
     const auto index = (juce::uint8) (changed->getSelectedId() - 1); // nothing selected gives 255
 
-    if (changed->getExplicitFocusOrder() == ClockItem)
+    // One choice is one step of the converter's history.
+    const bool clock = changed->getExplicitFocusOrder() == ClockItem;
+    const CSysExRegisters::Transaction step (*device, tavo::values::nameOf ({ clock ? tavo::values::Family::clockSource : tavo::values::Family::sampleRate }));
+    if (clock)
     {
         device->SetClockSource (index);
         return;
