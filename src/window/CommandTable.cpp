@@ -16,6 +16,7 @@ namespace
     const Entry fixedEntries[] = {
         { mainMenu, "Main Menu", "" },
         { connection, "Connection...", "Edit the connection settings." },
+        { remoteControl, "Remote Control...", "Control the converters from a tablet's browser or an OSC app." },
         { renameConverter, "Rename Converter...", "Give the converter shown a name of your own." },
         { undo, "Undo", "Takes back the last change of the converter shown." },
         { redo, "Redo", "Makes the last change taken back again." },
@@ -75,7 +76,7 @@ namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, remoteControl, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)

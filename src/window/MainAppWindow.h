@@ -61,6 +61,10 @@ public:
     /** Whether an OpenGL renderer string names a rasteriser that runs on the CPU. */
     static bool isSoftwareRenderer (const juce::String& renderer);
 
+    /** Called when the "Remote Control" dialog stored new settings: the application starts or
+        stops its remote listeners. */
+    std::function<void()> onRemoteControlChanged;
+
     /** Replaces the computer restart that follows the adapter settings dialog (tests). */
     void setSystemRestart (tavo::SystemRestart* restart) noexcept { systemRestart = restart; }
 
@@ -98,6 +102,7 @@ private:
     /** The undo history of the converter shown, or nullptr. */
     tavo::UndoHistory* shownHistory() const;
     void showConnectionDialog();
+    void showRemoteControlDialog();
     void showAboutBox();
     void showAdapterSettings();
     void chooseScene (bool forSaving);

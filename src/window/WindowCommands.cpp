@@ -7,9 +7,11 @@
 #include "devices/links/pcie/PcieCard.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/values/DeviceValues.h"
+#include "log/ProgramLog.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/AdapterSettings.h"
 #include "ui/dialogs/Connection.h"
+#include "ui/dialogs/RemoteControl.h"
 #include "window/CommandTable.h"
 #include "window/HardwareCommands.h"
 #include "window/MainComponent.h"
@@ -114,6 +116,8 @@ bool MainAppWindow::perform (const InvocationInfo& info)
         createMainMenu().show();
     else if (id == ids::connection)
         showConnectionDialog();
+    else if (id == ids::remoteControl)
+        showRemoteControlDialog();
     else if (id == ids::renameConverter)
     {
         if (mainComponent != nullptr)
@@ -198,6 +202,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     menu.addCommandItem (cm, ids::redo);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::connection);
+    menu.addCommandItem (cm, ids::remoteControl);
     menu.addCommandItem (cm, ids::renameConverter);
     menu.addCommandItem (cm, ids::restoreDefaults);
     menu.addSeparator();
@@ -326,4 +331,23 @@ void MainAppWindow::showConnectionDialog()
     Connection dialog (appState.validConnections, appState.tcpipAddress);
     int result = 0;
     showDialog (dialog, "Select Connection", result);
+}
+
+void MainAppWindow::showRemoteControlDialog()
+{
+    juce::StringArray interfaces;
+    for (const auto& address : juce::IPAddress::getAllAddresses (false))
+        interfaces.add (address.toString());
+    auto* stored = appState.getStoredSettings();
+    RemoteControl dialog (stored != nullptr ? tavo::settingsKeys::readRemoteSettings (*stored) : tavo::settingsKeys::RemoteSettings(), interfaces);
+    int result = 0;
+    showDialog (dialog, "Remote Control", result);
+    if (result != 1 || stored == nullptr)
+        return;
+    const auto& chosen = dialog.getSettings();
+    tavo::settingsKeys::writeRemoteSettings (*stored, chosen);
+    logLine (juce::String ("Remote control: the web page ") + (chosen.webEnabled ? "on, port " + juce::String (chosen.webPort) : juce::String ("off"))
+             + "; OSC " + (chosen.oscEnabled ? "on, port " + juce::String (chosen.oscPort) : juce::String ("off")) + "; on " + chosen.interface);
+    if (onRemoteControlChanged)
+        onRemoteControlChanged();
 }

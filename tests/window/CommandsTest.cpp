@@ -250,7 +250,7 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     for (auto id : all)
-        if (id != ids::mainMenu && id != ids::connection && id != ids::openScene && id != ids::saveScene && id != ids::about
+        if (id != ids::mainMenu && id != ids::connection && id != ids::remoteControl && id != ids::openScene && id != ids::saveScene && id != ids::about
             && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter && id != ids::undo && id != ids::redo)
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
