@@ -7,7 +7,7 @@
 namespace
 {
 constexpr const char* helpText =
-    "Usage: tavo-remote [--headless | --help | --version]\n"
+    "Usage: tavo-remote [--headless [--osc [ADDRESS:]PORT] | --help | --version]\n"
     "\n"
     "Finds the Tavo converters reachable from this computer and shows them in a window,\n"
     "where their state is read and changed. It needs a display; tavoctl reaches the\n"
@@ -17,6 +17,9 @@ constexpr const char* helpText =
     "\n"
     "      --headless serve the converters and the control socket without a window or\n"
     "                 a display, until SIGINT, SIGTERM or SIGHUP\n"
+    "      --osc [ADDRESS:]PORT\n"
+    "                 with --headless, serve OSC on PORT (0: any free port) of ADDRESS\n"
+    "                 (by default 127.0.0.1), whatever the settings say\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -33,6 +36,7 @@ namespace tavo
 {
 std::optional<int> answerCommandLine (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    bool headless = false, osc = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -47,12 +51,31 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
             return 0;
         }
         if (std::strcmp (argument, "--headless") == 0)
+        {
+            headless = true;
             continue;
+        }
+        if (std::strcmp (argument, "--osc") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                err << "tavo-remote: --osc needs [ADDRESS:]PORT (see tavo-remote --help)\n";
+                return 2;
+            }
+            osc = true;
+            ++i;
+            continue;
+        }
         if (argument[0] == '-')
         {
             err << "tavo-remote: unknown option " << argument << " (see tavo-remote --help)\n";
             return 2;
         }
+    }
+    if (osc && ! headless)
+    {
+        err << "tavo-remote: --osc goes with --headless; the window starts OSC from its Remote Control dialog\n";
+        return 2;
     }
     return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #include "app/HeadlessHost.h"
 
+#include "app/RemoteControlHost.h"
 #include "app/SystemReport.h"
 #include "app/links/SystemLinkFactory.h"
 #include "log/ProgramLog.h"
+#include "remote/osc/OscRemote.h"
 #include "service/ServiceRunner.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsReaders.h"
@@ -20,6 +22,7 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
         logLine ("Settings not read (" + error + "): the default links are searched");
     mask = settingsKeys::readLinkMask (settings);
     address = settingsKeys::readTcpipAddress (settings);
+    remoteSettings = settingsKeys::readRemoteSettings (settings);
 
     devices = std::make_unique<DeviceManager> (*linkFactory, static_cast<DeviceManagerHost&> (*this));
     logLine (systemReport());
@@ -38,8 +41,21 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
 HeadlessHost::~HeadlessHost()
 {
     stopTimer();
+    remote.reset();  // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
+}
+
+juce::StringArray HeadlessHost::startRemoteControl (const settingsKeys::RemoteSettings& settings)
+{
+    if (remote == nullptr)
+        remote = std::make_unique<RemoteControlHost> (runner->service());
+    return remote->apply (settings);
+}
+
+int HeadlessHost::oscPort() const
+{
+    return remote != nullptr && remote->oscRemote() != nullptr ? remote->oscRemote()->port() : 0;
 }
 
 void HeadlessHost::timerCallback()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/manager/DeviceManager.h"
+#include "settings/RemoteSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,6 +12,8 @@ namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
 
 namespace tavo
 {
+class RemoteControlHost;
+
 /** tavo-remote --headless: the device manager and the control service without a window. The
     links and the TCP/IP address come from the application's settings file, which is read, never
     written (a window started later keeps what it saved). Destroying it ends the service, then
@@ -22,6 +25,15 @@ public:
     HeadlessHost (const juce::File& settingsFile, std::unique_ptr<service::ControlEndpoint> endpoint,
                   const juce::String& version, std::unique_ptr<LinkFactory> links = {});
     ~HeadlessHost() override;
+
+    /** The remote control settings of the settings file. */
+    const settingsKeys::RemoteSettings& storedRemoteSettings() const noexcept { return remoteSettings; }
+
+    /** Starts the remote listeners these settings enable: one line for each that cannot start. */
+    juce::StringArray startRemoteControl (const settingsKeys::RemoteSettings& settings);
+
+    /** The port OSC listens on, 0 when it does not. */
+    int oscPort() const;
 
 private:
     void timerCallback() override;
@@ -41,5 +53,7 @@ private:
     std::unique_ptr<LinkFactory> linkFactory;
     std::unique_ptr<DeviceManager> devices;
     std::unique_ptr<service::ServiceRunner> runner;
+    std::unique_ptr<RemoteControlHost> remote;
+    settingsKeys::RemoteSettings remoteSettings;
 };
 } // namespace tavo

@@ -2,6 +2,8 @@
 
 #include "app/AlertNotifier.h"
 #include "app/HeadlessHost.h"
+#include "app/OscOption.h"
+#include "app/RemoteControlHost.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
 #include "log/ProgramLog.h"
@@ -119,16 +121,49 @@ void TavoRemoteApplication::startControlService()
     };
     controlService = std::make_unique<tavo::service::ServiceRunner> (
         std::make_unique<tavo::service::ControlService> (std::move (controlEndpoint), mainWindow->getDeviceManager(), options));
+    remoteControl = std::make_unique<tavo::RemoteControlHost> (controlService->service());
+    mainWindow->onRemoteControlChanged = [this] { applyRemoteControl(); };
+    applyRemoteControl();
 }
 
 void TavoRemoteApplication::startHeadless()
 {
+    const auto osc = tavo::readOscOption (getCommandLineParameterArray());
+    if (osc.error.isNotEmpty())
+    {
+        std::cerr << "tavo-remote: " << osc.error << std::endl;
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
     if (! claimControlSocket (true))
         return;
     headless = std::make_unique<tavo::HeadlessHost> (tavo::settingsFileFor (getPropertiesFileOptions ("TavoRemote")),
                                                      std::move (controlEndpoint), tavo::applicationVersion);
     std::cerr << "tavo-remote: serving the converters without a window; control socket "
               << tavo::service::controlFolder().socket().getFullPathName() << std::endl;
+
+    const auto remote = tavo::withOscOption (headless->storedRemoteSettings(), osc);
+    const auto problems = headless->startRemoteControl (remote);
+    for (const auto& problem : problems)
+        std::cerr << "tavo-remote: " << problem << std::endl;
+    if (osc.given && headless->oscPort() == 0)
+    {
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+    if (headless->oscPort() != 0)
+        std::cerr << "tavo-remote: OSC listens on " << remote.interface << ":" << headless->oscPort() << std::endl;
+}
+
+void TavoRemoteApplication::applyRemoteControl()
+{
+    auto* stored = getStoredSettings();
+    if (remoteControl == nullptr || stored == nullptr)
+        return;
+    if (const auto problems = remoteControl->apply (tavo::settingsKeys::readRemoteSettings (*stored)); ! problems.isEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Remote Control", problems.joinIntoString ("\n"));
 }
 
 void TavoRemoteApplication::systemRequestedQuit()
@@ -163,6 +198,7 @@ void TavoRemoteApplication::shutdown()
     store.reset();
 
     // The service goes before the devices it serves; then the goodbye to every converter.
+    remoteControl.reset(); // OSC leaves the service first
     controlService.reset();
     controlEndpoint.reset();
     headless.reset();

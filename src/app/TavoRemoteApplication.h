@@ -8,7 +8,7 @@
 
 class MainAppWindow;
 class SettingsStore;
-namespace tavo { class DisplayLossWatch; class HeadlessHost; class QuitSignals; }
+namespace tavo { class DisplayLossWatch; class HeadlessHost; class QuitSignals; class RemoteControlHost; }
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
 
 /** The application object: owns the main window and the settings store, and holds every value
@@ -62,12 +62,17 @@ private:
     /** Lets other programs of the user reach the window's converters. */
     void startControlService();
 
+    /** Starts or stops the remote listeners as the stored settings say (at start, and when the
+        "Remote Control" dialog changed them); what could not start is shown in a message box. */
+    void applyRemoteControl();
+
     tavo::AlertNotifier alerts; // message boxes raised by link code
     std::unique_ptr<tavo::QuitSignals> quitSignals;
     std::unique_ptr<tavo::DisplayLossWatch> displayWatch;
     std::unique_ptr<tavo::service::ControlEndpoint> controlEndpoint; // until the service takes it
     std::unique_ptr<tavo::service::ServiceRunner> controlService;
     std::unique_ptr<tavo::HeadlessHost> headless;
+    std::unique_ptr<tavo::RemoteControlHost> remoteControl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoRemoteApplication)
 };
