@@ -76,7 +76,7 @@ namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, remoteControl, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo, remoteControl };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)

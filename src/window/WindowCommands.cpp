@@ -202,8 +202,8 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     menu.addCommandItem (cm, ids::redo);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::connection);
-    menu.addCommandItem (cm, ids::remoteControl);
     menu.addCommandItem (cm, ids::renameConverter);
+    menu.addCommandItem (cm, ids::remoteControl);
     menu.addCommandItem (cm, ids::restoreDefaults);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::openScene);
