@@ -100,6 +100,7 @@ void ControlService::tick()
         }
     }
     finishSets (true);
+    finishReads (true);
     flushChanges();
     reapClosed();
 }
@@ -240,6 +241,9 @@ void ControlService::updateInterest (Client& client)
 bool ControlService::awaitsAnswer (const Client& client) const
 {
     for (const auto& p : pendingSets)
+        if (p->clientId == client.id)
+            return true;
+    for (const auto& p : pendingReads)
         if (p->clientId == client.id)
             return true;
     return false;
