@@ -208,7 +208,12 @@ int runMeters (CommandContext& c)
     std::vector<Meter> all;
     int places[2] = {};
     for (const auto& channel : meterChannels (c.converter->adatMode()))
-        all.push_back ({ channel, places[channel.output ? 1 : 0]++ });
+    {
+        Meter m;
+        m.channel = channel;
+        m.index = places[channel.output ? 1 : 0]++;
+        all.push_back (m);
+    }
     int code = exitDone;
     auto chosen = chosenMeters (c, all, code);
     if (! chosen)

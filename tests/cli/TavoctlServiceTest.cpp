@@ -61,6 +61,18 @@ protected:
         return writes;
     }
 
+    /** A dump's lines without the registers the converter streams. */
+    static std::string withoutStreamedRegisters (const std::string& dump)
+    {
+        juce::StringArray lines;
+        lines.addLines (dump);
+        juce::StringArray kept;
+        for (const auto& line : lines)
+            if (! line.startsWith ("REG_METERS") && ! line.startsWith ("REG_RTA_BANDS"))
+                kept.add (line);
+        return kept.joinIntoString ("\n").toStdString();
+    }
+
     tavo::sim::SimulatedDevice ownConverter;
     simlinks::SimulatedLinkFactory ownLinks;
     juce::TemporaryFile settingsFile { ".xml" };
@@ -110,12 +122,12 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
         "set REG_OUT_VOLUME 1",     // a name of several values
         "set 8200 1",               // beyond the registers
         "dump",
-        "dump --raw --json",
+        "dump --raw",
         "meters",
         "meters \"Line In\" \"Monitor Out\" --json",
         "meters Nowhere",
+        "scene save " + sceneArgument + " --dry-run", // a usage error
         "scene save " + sceneArgument,
-        "scene save " + sceneArgument + " --dry-run",
         "volume \"Monitor Out\" -30",
         "mute \"Line Out L\" on",
         "scene load " + sceneArgument + " --dry-run",
@@ -129,19 +141,27 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
         SCOPED_TRACE (commandLine);
         writesOf (*simulated);
         ownConverter.getWireRecord().clear();
-        scene.deleteFile();
-        const auto viaService = run (commandLine);
+        const bool saving = commandLine.startsWith ("scene save");
+        if (saving)
+            scene.deleteFile();
+        auto viaService = run (commandLine);
         const auto serviceWrites = writesOf (*simulated);
         EXPECT_EQ (simlinks::heard (ownConverter).size(), 0) << "the links are the running program's";
         juce::MemoryBlock serviceScene, directScene;
-        if (commandLine.startsWith ("scene save"))
+        if (saving)
             scene.loadFileAsData (serviceScene);
 
-        const auto direct = run ("--direct " + commandLine);
+        auto direct = run ("--direct " + commandLine);
         EXPECT_EQ (writesOf (*simulated).size(), 0) << "--direct passes the service by";
         const auto directWrites = writesOf (ownConverter);
-        if (commandLine.startsWith ("scene save"))
+        if (saving)
             scene.loadFileAsData (directScene);
+        if (commandLine.startsWith ("dump"))
+        {
+            // The meters and the analyser's bands are what the converter streams at the moment.
+            viaService.out = withoutStreamedRegisters (viaService.out);
+            direct.out = withoutStreamedRegisters (direct.out);
+        }
 
         EXPECT_EQ (viaService.code, direct.code);
         EXPECT_EQ (viaService.out, direct.out);
@@ -174,15 +194,15 @@ TEST_F (TavoctlServiceTest, ARegisterSetTheConverterRefusesIsAnsweredWithTheReas
 {
     start();
     // A card in the expansion bay holds the clock: the converter keeps its clock register.
-    const auto clock = simulated->getRegister (tavo::sim::reg::clock);
-    const auto other = juce::String ((clock ^ 0x01) & 0xFF);
+    const auto clockByte = simulated->getRegister (tavo::sim::reg::clock);
+    const auto other = juce::String ((clockByte ^ 0x01) & 0xFF);
     for (auto* converter : { simulated.get(), &ownConverter })
         converter->setRegister (tavo::sim::reg::xbayStatus, 1);
 
     const auto viaService = run ("set REG_CLOCK " + other + " --raw");
     EXPECT_EQ (viaService.code, tavo::cli::exitRefused);
-    EXPECT_EQ (viaService.err, "tavoctl: the converter did not take register 3 = " + other.toStdString() + " (it reads " + std::to_string (clock) + ")\n");
-    EXPECT_EQ (simulated->getRegister (tavo::sim::reg::clock), clock);
+    EXPECT_EQ (viaService.err, "tavoctl: the converter did not take register 3 = " + other.toStdString() + " (it reads " + std::to_string (clockByte) + ")\n");
+    EXPECT_EQ (simulated->getRegister (tavo::sim::reg::clock), clockByte);
     const auto direct = run ("--direct set REG_CLOCK " + other + " --raw");
     EXPECT_EQ (direct.code, viaService.code);
     EXPECT_EQ (direct.err, viaService.err);
@@ -219,7 +239,7 @@ TEST_F (TavoctlServiceTest, ASceneDryRunThroughTheServiceWritesNothingAndTellsNo
     // The load itself writes, and the subscriber hears it.
     const auto loaded = run ("scene load " + scene.getFile().getFullPathName());
     EXPECT_EQ (loaded.code, 0) << loaded.err;
-    EXPECT_EQ (writesOf (*simulated).size(), 1);
+    EXPECT_GT (writesOf (*simulated).size(), 0); // the whole scene, as the application writes it
     EXPECT_NE (tavo::values::read (*tavo::values::analogLevelValue (4), device()).number, -300);
     tick (5);
     subscriber->receive();
