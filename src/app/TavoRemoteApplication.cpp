@@ -8,6 +8,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
+#include <cstdlib>
 #include "service/ControlClient.h"
 #include "service/ServiceRunner.h"
 #include "window/MainAppWindow.h"
@@ -166,6 +167,15 @@ void TavoRemoteApplication::shutdown()
     controlService.reset();
     controlEndpoint.reset();
     headless.reset();
+    if (tavo::DisplayLossWatch::hasLostDisplay() && mainWindow != nullptr)
+    {
+        // Every call into the broken X connection can hang: the window is not taken down, the
+        // converters are told goodbye and the program ends here.
+        mainWindow->closeDevicesAfterDisplayLoss();
+        tavo::setNotifier (nullptr);
+        setProgramLog (nullptr);
+        std::_Exit (getApplicationReturnValue());
+    }
     mainWindow.reset();
 
     tavo::setNotifier (nullptr);

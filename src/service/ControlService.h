@@ -16,6 +16,8 @@ class CMidiDevice;
 
 namespace tavo::service
 {
+class ClientTransport;
+
 /** What the program serving the socket tells its clients about itself and offers them. */
 struct ServiceOptions
 {
@@ -31,7 +33,13 @@ struct ServiceOptions
     JSON-RPC protocol of docs/CONTROL-PROTOCOL.md, on the message thread where the device
     manager and the window work. It reads and writes values only through the value table, hears
     every change through the devices' listener lists, and never blocks: pump() handles the
-    sockets that are ready (when eventFd() is readable), tick() the clocks (every 16 ms or so). */
+    sockets that are ready (when eventFd() is readable), tick() the clocks (every 16 ms or so).
+
+    A client is a session of lines in and lines out, whatever carries them: the socket's clients
+    are accepted here; other transports (a WebSocket, a bridge inside this program) bring theirs
+    with connect() and hand over what the client sends with received(). Every client has the same
+    caps: line size and nesting, queued bytes (a client that does not read is dropped), the
+    number of clients, and the close of a client that sends nothing. */
 class ControlService : private DeviceManager::DeviceListener,
                        private RegisterListener
 {
@@ -47,6 +55,23 @@ public:
 
     /** Idle clients, read-backs that wait too long, meter frames due, changes to send. */
     void tick();
+
+    /** A client on a transport of its own. Its id, or 0 when there are maxClients already: then
+        the transport has been told so, closed and destroyed. */
+    int connect (std::unique_ptr<ClientTransport> transport);
+
+    /** What the client sent, lines ending in '\n' (a message-based transport ends each message
+        with one): handled at once, the answers through its transport. A client closed meanwhile
+        (its transport destroyed) is ignored. */
+    void received (int clientId, const char* data, size_t size);
+
+    /** The client will send no more: it gets the answers its sets wait for, then is closed. */
+    void inputEnded (int clientId);
+
+    /** The transport lost its connection: the client is closed and its transport destroyed. */
+    void disconnected (int clientId);
+
+    bool isConnected (int clientId) const;
 
     int clientCount() const noexcept { return (int) clients.size(); }
     const juce::File& socketPath() const { return endpoint->path(); }
@@ -73,15 +98,14 @@ private:
     void registerChanged (CSysExRegisters& registers, const RegisterChange& change) override;
     void answerStored (CSysExRegisters& registers, uint16_t first, int count) override;
 
-    // Sockets (ControlService.cpp)
+    // Clients and the socket (ControlService.cpp)
     void acceptClients();
     void readFrom (Client& client);
-    void writeTo (Client& client);
+    void take (Client& client, const char* data, size_t size);
+    void endInput (Client& client);
     void send (Client& client, const std::string& line);
     void closeLater (Client& client, const juce::String& why);
     void reapClosed();
-    void watchWrites (Client& client, bool on);
-    void updateInterest (Client& client);
     bool awaitsAnswer (const Client& client) const;
 
     // Requests (ServiceMethods.cpp)

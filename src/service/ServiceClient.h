@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/ClientTransport.h"
 #include "service/ControlService.h"
 
 #include "devices/protocol/RegisterMap.h"
@@ -9,19 +10,18 @@
 
 namespace tavo::service
 {
-/** One connected client: its socket, what it sent that is not yet a whole line, what waits to
-    be sent to it, what it subscribed to. */
+/** One connected client, whatever its transport: what it sent that is not yet a whole line,
+    what it subscribed to, and the transport its answers go through. */
 struct ControlService::Client
 {
-    int fd = -1;
     int id = 0;
+    std::unique_ptr<ClientTransport> transport;
     std::string input;        // the start of a line not ended yet
-    std::string output;       // lines not yet taken by the socket
     juce::uint32 connectedAt = 0;
     juce::uint32 partialSince = 0; // when input began to hold a partial line; 0 when empty
     bool sentARequest = false;
-    bool writesWatched = false;
     bool closing = false;
+    bool dropped = false;     // it did not read what it was sent: nothing more is queued for it
     bool readClosed = false;  // the client shut its sending side: answered, then closed
     std::set<juce::String> subscriptions; // converters
     juce::String meterConverter;
