@@ -105,6 +105,7 @@ void ControlService::tick()
         }
     }
     finishSets (true);
+    finishReads (true);
     flushChanges();
     reapClosed();
 }
@@ -253,6 +254,9 @@ void ControlService::send (Client& client, const std::string& line)
 bool ControlService::awaitsAnswer (const Client& client) const
 {
     for (const auto& p : pendingSets)
+        if (p->clientId == client.id)
+            return true;
+    for (const auto& p : pendingReads)
         if (p->clientId == client.id)
             return true;
     return false;

@@ -86,6 +86,10 @@ public:
 
 private:
     struct PendingSet;
+    struct PendingRead;
+    /** What a request does once the registers it waits for are read: answer, or go on. It is
+        carried out whether or not its client is still there (by its id) to hear the answer. */
+    using ReadThen = std::function<void (int clientId, CMidiDevice&)>;
 
     // DeviceManager::DeviceListener
     void deviceActivated (CMidiDevice& device) override;
@@ -122,6 +126,28 @@ private:
     void sendMeters (Client& client, CMidiDevice& device);
     void finishSets (bool timeUp);
     void flushChanges();
+    void noteMeterBlock (CMidiDevice& device);
+
+    // Reads of registers a request waits for (ServiceReads.cpp)
+    /** Reads the ranges from the converter fresh, then calls then; a converter that does not
+        answer within readBackMs, or goes, is the request's error. */
+    void readThen (int clientId, const rpc::Request& request, CMidiDevice& device, const std::vector<std::pair<int, int>>& ranges, ReadThen then);
+    /** answer and fail for a client that may have gone meanwhile. */
+    void answerLater (int clientId, const rpc::Request& request, const juce::var& result);
+    void failLater (int clientId, const rpc::Request& request, int code, const juce::String& message);
+    void noteReadAnswer (CSysExRegisters& registers, uint16_t first);
+    void finishReads (bool timeUp);
+
+    // Registers by the register map's names (RegisterMethods.cpp)
+    void registers (Client& client, const rpc::Request& request);
+    void setRegister (Client& client, const rpc::Request& request);
+
+    // Scene files (SceneMethods.cpp)
+    void sceneSave (Client& client, const rpc::Request& request);
+    void sceneLoad (Client& client, const rpc::Request& request);
+    /** The converters a scene request covers (place in the list, name): all, or the one it
+        names; false with the error answered when none. */
+    bool sceneConverters (Client& client, const rpc::Request& request, std::vector<std::pair<int, juce::String>>& chosen);
 
     /** The converter's name in the protocol: its serial number as tavoctl and the window show it. */
     juce::String keyOf (const CMidiDevice& device) const;
@@ -149,6 +175,7 @@ private:
     std::map<juce::String, ChangeLog> logs;
 
     std::vector<std::unique_ptr<PendingSet>> pendingSets;
+    std::vector<std::unique_ptr<PendingRead>> pendingReads;
 
     JUCE_DECLARE_NON_COPYABLE (ControlService)
 };

@@ -3,6 +3,11 @@
 #include "service/ClientTransport.h"
 #include "service/ControlService.h"
 
+#include "devices/protocol/RegisterMap.h"
+
+#include <array>
+#include <bitset>
+
 namespace tavo::service
 {
 /** One connected client, whatever its transport: what it sent that is not yet a whole line,
@@ -22,6 +27,10 @@ struct ControlService::Client
     juce::String meterConverter;
     juce::uint32 meterIntervalMs = 0; // 0: no meters
     juce::uint32 meterDueAt = 0;
+    // The meter blocks heard since the last frame: each meter's highest level and clip.
+    std::array<uint32_t, numMeterChannels> meterPeaks {};
+    std::bitset<numMeterChannels> meterClips;
+    bool meterBlockHeard = false;
 };
 
 /** A set waiting for the converter to answer the read-back of its registers. */
@@ -35,5 +44,15 @@ struct ControlService::PendingSet
     std::map<int, uint8_t> wanted;   // register: the byte written
     std::set<int> unanswered;        // registers whose answer has not come
     juce::uint32 deadline = 0, askedAt = 0;
+};
+/** A request waiting for the converter to answer reads of its registers, then carried on. */
+struct ControlService::PendingRead
+{
+    int clientId = 0;
+    rpc::Request request;
+    CMidiDevice* device = nullptr;
+    std::vector<std::pair<int, int>> unanswered; // the pieces read, first..last
+    juce::uint32 deadline = 0, askedAt = 0;
+    ReadThen then;
 };
 } // namespace tavo::service

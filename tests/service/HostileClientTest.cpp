@@ -42,6 +42,17 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
         { "out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":\"-200 dB\"}}", -32003, false },
         { "unknown converter", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"converter\":\"7\",\"name\":\"Monitor Out L mute\",\"value\":1}}", -32001, false },
         { "a converter by number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"get\",\"params\":{\"converter\":7}}", -32602, false },
+        { "a register as an object", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":{},\"value\":1}}", -32602, false },
+        { "an unknown register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_NOWHERE\",\"value\":1}}", -32002, false },
+        { "a byte out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":256,\"value\":300}}", -32003, false },
+        { "a level that is no number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_OUT_VOLUME+1\",\"value\":\"1e2\"}}", -32003, false },
+        { "the converter's own register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_MODEL\",\"value\":3}}", -32004, false },
+        { "a count of none", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"registers\",\"params\":{\"register\":\"REG_CLOCK\",\"count\":0}}", -32003, false },
+        { "a count without a register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"registers\",\"params\":{\"count\":3}}", -32602, false },
+        { "a scene by a relative path", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"a.trs\"}}", -32602, false },
+        { "a scene that is not there", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\"}}", -32602, false },
+        { "a dry run as a text", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"dryRun\":\"yes\"}}", -32602, false },
+        { "a scene saved into no folder", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSave\",\"params\":{\"file\":\"/nonexistent/a.trs\"}}", -32602, false },
         { "a line over the cap", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"x\":\"" + std::string (70000, 'a') + "\"}}", -32011, true },
     };
     writesHeard();
@@ -146,6 +157,29 @@ TEST_F (HostileClientTest, AClientGoneMidRequestChangesNothing)
     waiting->hangUp();
     tick (10);
     EXPECT_EQ (writesHeard().size(), 1);
+    EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AClientGoneMidSceneLoadHasItCarriedOutWhole)
+{
+    // Gone while the load waits for the converter's registers: it is carried out all the same,
+    // whole, as a set is; a load cut off half-way would leave a scene nobody chose.
+    start();
+    const auto volume = *tavo::values::find ("Monitor Out L volume");
+    const auto saved = tavo::values::read (volume, device()).number;
+    const juce::TemporaryFile scene (".trs");
+    auto saving = connect();
+    ASSERT_TRUE (call (*saving, "sceneSave", params ({ { "file", scene.getFile().getFullPathName() } })).hasProperty ("result"));
+    call (*saving, "set", params ({ { "name", "Monitor Out L volume" }, { "value", -50 } }));
+    writesHeard();
+
+    auto loading = connect();
+    loading->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"" + scene.getFile().getFullPathName().toStdString() + "\"}}\n");
+    service->pump();
+    loading->hangUp();
+    tick (40);
+    EXPECT_GT (writesHeard().size(), 0);
+    EXPECT_EQ (tavo::values::read (volume, device()).number, saved);
     EXPECT_TRUE (stillServes());
 }
 
