@@ -77,6 +77,8 @@ void ControlService::pump()
 void ControlService::tick()
 {
     const auto now = tavo::millisecondCounter();
+    // Clients of one rate are due together: each converter's meter frame is made once a tick.
+    std::map<juce::String, std::string> meterFrames;
     for (auto& [id, client] : clients)
     {
         if (client->closing)
@@ -94,9 +96,14 @@ void ControlService::tick()
         {
             client->meterDueAt += client->meterIntervalMs;
             if (! isLater (client->meterDueAt, now))
-                client->meterDueAt = now + client->meterIntervalMs; // fell behind: no burst to catch up
+                client->meterDueAt = nextMeterFrame (now, client->meterIntervalMs); // fell behind: no burst to catch up
             if (auto* device = deviceWithKey (client->meterConverter))
-                sendMeters (*client, *device);
+            {
+                auto& frame = meterFrames[client->meterConverter];
+                if (frame.empty())
+                    frame = meterLine (*device);
+                send (*client, frame);
+            }
         }
     }
     finishSets (true);

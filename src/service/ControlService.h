@@ -95,7 +95,10 @@ private:
     void set (Client& client, const rpc::Request& request);
     void subscribe (Client& client, const rpc::Request& request, bool on);
     void meters (Client& client, const rpc::Request& request);
-    void sendMeters (Client& client, CMidiDevice& device);
+    /** The "meters" notification of a converter's levels now, as a whole line. */
+    std::string meterLine (CMidiDevice& device);
+    /** The first meter frame after now on the grid of the interval, which clients of one rate share. */
+    static juce::uint32 nextMeterFrame (juce::uint32 now, juce::uint32 intervalMs) { return now - now % intervalMs + intervalMs; }
     void finishSets (bool timeUp);
     void flushChanges();
 

@@ -384,7 +384,7 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     const double perSecond = rate;
     client.meterConverter = keyOf (*device);
     client.meterIntervalMs = perSecond > 0 ? (juce::uint32) std::ceil (1000.0 / juce::jmax (1.0, perSecond)) : 0;
-    client.meterDueAt = tavo::millisecondCounter() + client.meterIntervalMs;
+    client.meterDueAt = client.meterIntervalMs != 0 ? nextMeterFrame (tavo::millisecondCounter(), client.meterIntervalMs) : 0;
 
     const auto names = [device] (bool output)
     {
@@ -401,7 +401,7 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     answer (client, request, result);
 }
 
-void ControlService::sendMeters (Client& client, CMidiDevice& device)
+std::string ControlService::meterLine (CMidiDevice& device)
 {
     const bool outputsOff = device.AreOutputMetersOff();
     const auto levels = [&] (bool output)
@@ -415,7 +415,7 @@ void ControlService::sendMeters (Client& client, CMidiDevice& device)
     with (params, "converter", keyOf (device));
     with (params, "inputs", levels (false));
     with (params, "outputs", levels (true));
-    send (client, rpc::notificationLine ("meters", params));
+    return rpc::notificationLine ("meters", params);
 }
 
 //==============================================================================
