@@ -137,8 +137,9 @@ def check_unit(root, work):
     for (section, key), value in expected.items():
         if one(section, key, "SIGTERM" if key == "KillSignal" else None) != value:
             raise Failure("the unit's %s is %r, not %r" % (key, one(section, key), value))
-    if not 1 <= int(one("Unit", "StartLimitBurst", "0")) <= 10 or int(one("Service", "RestartSec", "0")) < 1:
-        raise Failure("the unit restarts without a sane limit: %r" % unit)
+    burst, pause = one("Unit", "StartLimitBurst", "0"), one("Service", "RestartSec", "0")
+    if not (burst.isdigit() and pause.isdigit() and 1 <= int(burst) <= 10 and int(pause) >= 1):
+        raise Failure("the unit restarts without a sane limit: StartLimitBurst=%s, RestartSec=%s" % (burst, pause))
 
     if shutil.which("systemd-analyze") is None:
         print("user service: ok (systemd-analyze is not installed: parsed only)")
