@@ -1,11 +1,14 @@
 #pragma once
 
 #include "devices/manager/DeviceManager.h"
+#include "devices/protocol/RegisterMap.h"
 #include "devices/values/DeviceValues.h"
 #include "service/ChangeLog.h"
 #include "service/ControlEndpoint.h"
 #include "service/JsonRpc.h"
 
+#include <array>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,7 +126,19 @@ private:
     void set (Client& client, const rpc::Request& request);
     void subscribe (Client& client, const rpc::Request& request, bool on);
     void meters (Client& client, const rpc::Request& request);
-    void sendMeters (Client& client, CMidiDevice& device);
+    /** The meter blocks of one converter heard since the last frame of one rate: each meter's
+        highest level and clip. Clients of one rate are due on the same ticks and share it. */
+    struct MeterPeaks
+    {
+        std::array<uint32_t, numMeterChannels> peaks {};
+        std::bitset<numMeterChannels> clips;
+        bool heard = false;
+    };
+    /** The "meters" notification of a converter's levels now and the peaks and clips since the
+        last frame of its rate, as a whole line; the peaks start again. */
+    std::string meterLine (CMidiDevice& device, MeterPeaks& since);
+    /** The first meter frame after now on the grid of the interval, which clients of one rate share. */
+    static juce::uint32 nextMeterFrame (juce::uint32 now, juce::uint32 intervalMs) { return now - now % intervalMs + intervalMs; }
     void finishSets (bool timeUp);
     void flushChanges();
     void noteMeterBlock (CMidiDevice& device);
@@ -160,6 +175,7 @@ private:
     int epollFd = -1;
     int nextClientId = 1;
     std::map<int, std::unique_ptr<Client>> clients;
+    std::map<std::pair<juce::String, juce::uint32>, MeterPeaks> meterPeaks; // by converter and interval
     juce::String epoch;
 
     /** Who is writing: the client whose set is being written, else 0 (this program itself). */

@@ -27,10 +27,10 @@ struct ControlService::Client
     juce::String meterConverter;
     juce::uint32 meterIntervalMs = 0; // 0: no meters
     juce::uint32 meterDueAt = 0;
-    // The meter blocks heard since the last frame: each meter's highest level and clip.
-    std::array<uint32_t, numMeterChannels> meterPeaks {};
-    std::bitset<numMeterChannels> meterClips;
-    bool meterBlockHeard = false;
+};
+
+    std::bitset<numMeterChannels> clips;
+    bool heard = false;
 };
 
 /** A set waiting for the converter to answer the read-back of its registers. */

@@ -357,7 +357,7 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     const double perSecond = rate;
     client.meterConverter = keyOf (*device);
     client.meterIntervalMs = perSecond > 0 ? (juce::uint32) std::ceil (1000.0 / juce::jmax (1.0, perSecond)) : 0;
-    client.meterDueAt = tavo::millisecondCounter() + client.meterIntervalMs;
+    client.meterDueAt = client.meterIntervalMs != 0 ? nextMeterFrame (tavo::millisecondCounter(), client.meterIntervalMs) : 0;
 
     const auto names = [device] (bool output)
     {
@@ -367,9 +367,8 @@ void ControlService::meters (Client& client, const rpc::Request& request)
                 list.add (ch.name);
         return list;
     };
-    client.meterPeaks.fill (0);
-    client.meterClips.reset();
-    client.meterBlockHeard = false;
+    if (client.meterIntervalMs != 0)
+        meterPeaks[{ client.meterConverter, client.meterIntervalMs }]; // heard from now on
     auto result = object();
     with (result, "converter", client.meterConverter);
     with (result, "rate", client.meterIntervalMs != 0 ? 1000.0 / client.meterIntervalMs : 0.0);
@@ -378,7 +377,7 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     answer (client, request, result);
 }
 
-void ControlService::sendMeters (Client& client, CMidiDevice& device)
+std::string ControlService::meterLine (CMidiDevice& device, MeterPeaks& since)
 {
     // Levels now; peaks and clips over the blocks heard since the last frame (the level now when
     // none came).
@@ -388,14 +387,12 @@ void ControlService::sendMeters (Client& client, CMidiDevice& device)
     {
         const bool silent = ch.output && outputsOff;
         const auto level = silent ? 0 : device.GetMeterLevel (ch.meter());
-        const auto peak = client.meterBlockHeard ? client.meterPeaks[(size_t) ch.meter()] : level;
+        const auto peak = since.heard ? since.peaks[(size_t) ch.meter()] : level;
         levels[ch.output].add (dbJson (meterDbfs (level)));
         peaks[ch.output].add (dbJson (meterDbfs (silent ? 0 : peak)));
-        clips[ch.output].add (! silent && client.meterClips[(size_t) ch.meter()]);
+        clips[ch.output].add (! silent && since.clips[(size_t) ch.meter()]);
     }
-    client.meterPeaks.fill (0);
-    client.meterClips.reset();
-    client.meterBlockHeard = false;
+    since = {};
 
     auto params = object();
     with (params, "converter", keyOf (device));
@@ -405,24 +402,24 @@ void ControlService::sendMeters (Client& client, CMidiDevice& device)
     with (params, "outputPeaks", peaks[1]);
     with (params, "inputClips", clips[0]);
     with (params, "outputClips", clips[1]);
-    send (client, rpc::notificationLine ("meters", params));
+    return rpc::notificationLine ("meters", params);
 }
 
 void ControlService::noteMeterBlock (CMidiDevice& device)
 {
     const auto key = keyOf (device);
-    for (auto& [id, client] : clients)
+    for (auto& [group, since] : meterPeaks)
     {
-        if (client->meterIntervalMs == 0 || client->meterConverter != key)
+        if (group.first != key)
             continue;
         for (int ch = 0; ch < numMeterChannels; ++ch)
         {
-            auto& peak = client->meterPeaks[(size_t) ch];
+            auto& peak = since.peaks[(size_t) ch];
             peak = std::max (peak, device.GetMeterLevel (ch));
             if (device.IsMeterClipped (ch))
-                client->meterClips.set ((size_t) ch);
+                since.clips.set ((size_t) ch);
         }
-        client->meterBlockHeard = true;
+        since.heard = true;
     }
 }
 

@@ -2,6 +2,7 @@
 // nothing reaches the converter; the other clients go on being served.
 #include "ServiceFixture.h"
 
+#include "StrictJson.h"
 #include "support/LogCapture.h"
 
 #include <sys/wait.h>
@@ -21,6 +22,10 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
 {
     start();
     const std::string deep = std::string (200, '[') + std::string (200, ']');
+    // The JSON library also reads strings in single quotes: a '"' in one must not hide the
+    // brackets after it from the nesting cap.
+    const std::string quotedDeep = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"a\":['\"'," + deep + "]}}";
+    const std::string version = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}";
     struct Case
     {
         const char* what;
@@ -32,6 +37,8 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
         { "not JSON", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",", -32700, false },
         { "not UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\xfe\"}", -32700, false },
         { "nested too deep", deep, -32700, false },
+        { "nested too deep behind a single-quoted string", quotedDeep, -32700, false },
+        { "a NUL byte after a whole request", version + std::string (1, '\0') + "{\"method\":\"set\"}", -32700, false },
         { "not an object", "42", -32600, false },
         { "a batch", "[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}]", -32600, false },
         { "no jsonrpc", "{\"id\":1,\"method\":\"version\"}", -32600, false },
@@ -70,6 +77,21 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
     }
     EXPECT_TRUE (writesHeard().isEmpty());
     EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AnAnswerQuotingAControlCharacterIsStillJson)
+{
+    start();
+    auto client = connect();
+    // The answer names the unknown method, bell character and all.
+    client->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ring\\u0007\\u001f\"}\n");
+    tick (5);
+    char buffer[4096];
+    const auto n = ::recv (client->fd, buffer, sizeof (buffer), MSG_DONTWAIT);
+    ASSERT_GT (n, 1);
+    const std::string answer (buffer, (size_t) n - 1);
+    EXPECT_TRUE (tavo::fuzzing::StrictJson::isValid (answer)) << answer;
+    EXPECT_NE (answer.find ("ring\\u0007\\u001f"), std::string::npos) << answer;
 }
 
 TEST_F (HostileClientTest, AClientThatSaysNothingOrStopsMidLineIsClosed)
