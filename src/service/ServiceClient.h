@@ -3,11 +3,6 @@
 #include "service/ClientTransport.h"
 #include "service/ControlService.h"
 
-#include "devices/protocol/RegisterMap.h"
-
-#include <array>
-#include <bitset>
-
 namespace tavo::service
 {
 /** One connected client, whatever its transport: what it sent that is not yet a whole line,
@@ -27,10 +22,6 @@ struct ControlService::Client
     juce::String meterConverter;
     juce::uint32 meterIntervalMs = 0; // 0: no meters
     juce::uint32 meterDueAt = 0;
-};
-
-    std::bitset<numMeterChannels> clips;
-    bool heard = false;
 };
 
 /** A set waiting for the converter to answer the read-back of its registers. */
