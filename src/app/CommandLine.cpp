@@ -78,7 +78,7 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
     }
     if (web && ! headless)
     {
-        err << "tavo-remote: --web goes with --headless; the window starts the web remote from its Remote Control dialog\n";
+        err << "tavo-remote: --web goes with --headless (see tavo-remote --help)\n";
         return 2;
     }
     return std::nullopt;

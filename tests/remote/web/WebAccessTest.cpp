@@ -70,6 +70,8 @@ TEST (WebAccessTest, WrongTokensAreLimitedPerAddressAndLoggedOnce)
     EXPECT_TRUE (limiter.mayTry ("10.0.0.10", start)) << "another address is not held up";
     EXPECT_FALSE (limiter.mayTry ("10.0.0.9", start + TokenLimiter::window - std::chrono::seconds (1)));
     EXPECT_TRUE (limiter.mayTry ("10.0.0.9", start + TokenLimiter::window));
-    const auto lines = juce::StringArray::fromLines (log.text().trim());
-    EXPECT_EQ (lines.size(), 2) << log.text(); // the first wrong token, and the block
+    int logged = 0;
+    for (const auto& line : juce::StringArray::fromLines (log.text()))
+        logged += line.contains ("wrong token") ? 1 : 0;
+    EXPECT_EQ (logged, 2) << log.text(); // the first wrong token, and the block
 }

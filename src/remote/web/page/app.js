@@ -66,8 +66,13 @@ const link = {
   },
 };
 
+let statusShown = 'Connecting…', statusClear = null;
+/** The status line: a lasting state, or trouble said for a few seconds over it. */
 function status(text, trouble = false) {
   const s = $('status');
+  clearTimeout(statusClear);
+  if (!trouble || !link.ws || link.ws.readyState !== WebSocket.OPEN) statusShown = text;
+  else statusClear = setTimeout(() => status(statusShown), 5000);
   s.textContent = text;
   s.classList.toggle('trouble', trouble);
 }
@@ -119,16 +124,17 @@ function sourcesOf(pair) {
   return found;
 }
 
-// Writes coalesce per value: one set in flight, the newest of the rest after it.
+// Writes coalesce per value: one set in flight, the newest of the rest after it. The promise is
+// kept when the value's writes are done.
 const writes = new Map();
 function write(name, text) {
   const k = key(name);
   const w = writes.get(k);
-  if (w) { w.next = text; return; }
+  if (w) { w.next = text; return w.done; }
   const entry = { next: null };
   writes.set(k, entry);
   const converter = model.converter;
-  link.call('set', { converter, name, value: text })
+  entry.done = link.call('set', { converter, name, value: text })
     .catch((e) => {
       status(name + ': ' + e.message, true);
       const v = value(name);
@@ -136,8 +142,16 @@ function write(name, text) {
     })
     .finally(() => {
       writes.delete(k);
-      if (entry.next !== null) write(name, entry.next);
+      if (entry.next !== null) return write(name, entry.next);
     });
+  return entry.done;
+}
+
+// Switches (mutes, dims) are written one at a time, in the order pressed: the two sides of a
+// pair often share a register, and each write is confirmed by reading it back.
+let switchWrites = Promise.resolve();
+function writeSwitch(name, on) {
+  switchWrites = switchWrites.then(() => write(name, on ? 'on' : 'off'));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,7 +262,7 @@ function switchButton(button, names, label) {
     const turnOn = button.getAttribute('aria-pressed') !== 'true';
     for (const n of present) {
       const v = value(n);
-      if (v) { v.number = turnOn ? 1 : 0; write(n, turnOn ? 'on' : 'off'); }
+      if (v) { v.number = turnOn ? 1 : 0; writeSwitch(n, turnOn); }
     }
     show();
   };
