@@ -10,7 +10,7 @@ scrolling and keeps Monitor Out on top. With --screenshots DIR: the page at tabl
 hostile: what bad clients get (a table): oversized header and body, a WebSocket frame over the
 cap, unmasked and wrongly fragmented frames, other sites' pages, 100 connections at once, a
 client that never reads; each refused, nothing written to the converter, the program responsive.
-token: in a network namespace of its own with a dummy interface, a non-loopback listener: no start
+token: in a network namespace of its own with addresses outside loopback, a non-loopback listener: no start
 without a token; the page, its files and the WebSocket refused without it (in Chromium too) and
 served with it; 1000 wrong tokens refused, limited per address and logged a few times only.
 Every process it starts is stopped, whatever happens."""
@@ -326,7 +326,7 @@ def hostile(s, args):
 
 
 def in_namespace(args):
-    """Runs this test again in a network namespace of its own, with a dummy interface."""
+    """Runs this test again in a network namespace of its own."""
     if os.environ.get("TAVO_WEB_NETNS") == "1":
         return None
     command = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
@@ -339,9 +339,10 @@ def in_namespace(args):
 
 
 def token(s, args):
-    for ip in (["link", "set", "lo", "up"], ["link", "add", "remote0", "type", "dummy"],
-               ["addr", "add", "10.77.0.1/24", "dev", "remote0"], ["addr", "add", "10.77.0.2/24", "dev", "remote0"],
-               ["link", "set", "remote0", "up"]):
+    # Two addresses outside 127.0.0.0/8, on the namespace's own loopback interface (a dummy or
+    # veth interface needs kernel modules a container may lack): what a LAN address is to the program.
+    for ip in (["link", "set", "lo", "up"], ["addr", "add", "10.77.0.1/32", "dev", "lo"],
+               ["addr", "add", "10.77.0.2/32", "dev", "lo"]):
         run = subprocess.run(["ip"] + ip, capture_output=True, text=True, timeout=10)
         if run.returncode != 0:
             print("SKIP: the namespace's interface cannot be set up (ip %s: %s)" % (" ".join(ip), run.stderr.strip()))
