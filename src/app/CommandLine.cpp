@@ -1,13 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "app/WebOption.h"
 
 #include <cstring>
 
 namespace
 {
 constexpr const char* helpText =
-    "Usage: tavo-remote [--headless [--osc [ADDRESS:]PORT] | --help | --version]\n"
+    "Usage: tavo-remote [--headless [--osc [ADDRESS:]PORT]\n"
+    "                               [--web [ADDRESS:]PORT [--web-token-file FILE]]\n"
+    "                   | --help | --version]\n"
     "\n"
     "Finds the Tavo converters reachable from this computer and shows them in a window,\n"
     "where their state is read and changed. It needs a display; tavoctl reaches the\n"
@@ -20,6 +23,12 @@ constexpr const char* helpText =
     "      --osc [ADDRESS:]PORT\n"
     "                 with --headless, serve OSC on PORT (0: any free port) of ADDRESS\n"
     "                 (by default 127.0.0.1), whatever the settings say\n"
+    "      --web [ADDRESS:]PORT\n"
+    "                 with --headless, also serve the mixer page for a browser on PORT\n"
+    "                 (0: any free port) of ADDRESS (by default 127.0.0.1); an ADDRESS\n"
+    "                 other than loopback needs a token, which every request must carry\n"
+    "      --web-token-file FILE\n"
+    "                 the token, read from FILE; without it, from $TAVO_WEB_TOKEN\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -36,7 +45,7 @@ namespace tavo
 {
 std::optional<int> answerCommandLine (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    bool headless = false, osc = false;
+    bool headless = false, osc = false, web = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -66,6 +75,17 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
             ++i;
             continue;
         }
+        if (isWebOptionWithValue (argument))
+        {
+            if (i + 1 >= argc)
+            {
+                err << "tavo-remote: " << argument << " needs a value (see tavo-remote --help)\n";
+                return 2;
+            }
+            web = true;
+            ++i;
+            continue;
+        }
         if (argument[0] == '-')
         {
             err << "tavo-remote: unknown option " << argument << " (see tavo-remote --help)\n";
@@ -75,6 +95,11 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
     if (osc && ! headless)
     {
         err << "tavo-remote: --osc goes with --headless; the window starts OSC from its Remote Control dialog\n";
+        return 2;
+    }
+    if (web && ! headless)
+    {
+        err << "tavo-remote: --web goes with --headless; the window starts the web page from its Remote Control dialog\n";
         return 2;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "app/links/SystemLinkFactory.h"
 #include "log/ProgramLog.h"
 #include "remote/osc/OscRemote.h"
+#include "remote/web/WebRemote.h"
 #include "service/ServiceRunner.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsReaders.h"
@@ -41,7 +42,8 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
 HeadlessHost::~HeadlessHost()
 {
     stopTimer();
-    remote.reset();  // its clients leave the service first
+    remote.reset();  // their clients leave the service first
+    web.reset();
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
 }
@@ -56,6 +58,20 @@ juce::StringArray HeadlessHost::startRemoteControl (const settingsKeys::RemoteSe
 int HeadlessHost::oscPort() const
 {
     return remote != nullptr && remote->oscRemote() != nullptr ? remote->oscRemote()->port() : 0;
+}
+
+juce::String HeadlessHost::startWebRemote (const remote::WebRemoteConfig& config)
+{
+    web = std::make_unique<remote::WebRemote> (runner->service(), config);
+    auto error = web->start();
+    if (error.isNotEmpty())
+        web.reset();
+    return error;
+}
+
+juce::String HeadlessHost::webRemoteAddress() const
+{
+    return web != nullptr ? web->url().upToFirstOccurrenceOf ("?", false, false) : juce::String();
 }
 
 void HeadlessHost::timerCallback()

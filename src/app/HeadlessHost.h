@@ -9,6 +9,7 @@
 
 class LinkFactory;
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
+namespace tavo::remote { class WebRemote; struct WebRemoteConfig; }
 
 namespace tavo
 {
@@ -35,6 +36,11 @@ public:
     /** The port OSC listens on, 0 when it does not. */
     int oscPort() const;
 
+    /** Serves the mixer page beside the control socket: empty when it listens, else why not. */
+    juce::String startWebRemote (const remote::WebRemoteConfig& config);
+    /** The page's address, without the token. */
+    juce::String webRemoteAddress() const;
+
 private:
     void timerCallback() override;
 
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<DeviceManager> devices;
     std::unique_ptr<service::ServiceRunner> runner;
     std::unique_ptr<RemoteControlHost> remote;
+    std::unique_ptr<remote::WebRemote> web;
     settingsKeys::RemoteSettings remoteSettings;
 };
 } // namespace tavo

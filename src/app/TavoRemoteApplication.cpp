@@ -6,6 +6,7 @@
 #include "app/RemoteControlHost.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
+#include "app/WebOption.h"
 #include "log/ProgramLog.h"
 #include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
@@ -33,7 +34,7 @@ void TavoRemoteApplication::initialise (const juce::String& commandLine)
     tavo::setNotifier (&alerts);
 
     if (juce::StringArray::fromTokens (commandLine, true).contains ("--headless"))
-        return startHeadless();
+        return startHeadless (juce::StringArray::fromTokens (commandLine, true));
 
     // Without a display there can be no window (the OpenGL set-up would be the first to crash):
     // say so where a user started it from, and in the log where a service's output goes.
@@ -127,12 +128,13 @@ void TavoRemoteApplication::startControlService()
     applyRemoteControl();
 }
 
-void TavoRemoteApplication::startHeadless()
+void TavoRemoteApplication::startHeadless (const juce::StringArray& arguments)
 {
-    const auto osc = tavo::readOscOption (getCommandLineParameterArray());
-    if (osc.error.isNotEmpty())
+    const auto osc = tavo::readOscOption (arguments);
+    const auto web = tavo::readWebOption (arguments);
+    if (const auto error = osc.error.isNotEmpty() ? osc.error : web.error; error.isNotEmpty())
     {
-        std::cerr << "tavo-remote: " << osc.error << std::endl;
+        std::cerr << "tavo-remote: " << error << std::endl;
         setApplicationReturnValue (2);
         quit();
         return;
@@ -156,6 +158,20 @@ void TavoRemoteApplication::startHeadless()
     }
     if (headless->oscPort() != 0)
         std::cerr << "tavo-remote: OSC listens on " << remote.interface << ":" << headless->oscPort() << std::endl;
+    if (web.config)
+    {
+        if (const auto error = headless->startWebRemote (*web.config); error.isNotEmpty())
+        {
+            const auto line = "tavo-remote: no web remote: " + error;
+            logLine (line);
+            std::cerr << line << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+        std::cerr << "tavo-remote: the mixer page is at " << headless->webRemoteAddress()
+                  << (web.config->token.isNotEmpty() ? " (with ?token=...)" : "") << std::endl;
+    }
 }
 
 void TavoRemoteApplication::applyRemoteControl()

@@ -116,7 +116,7 @@ ParsedInvocation parseCommandLine (const juce::StringArray& arguments)
         else if (word == "--raw")
             inv.raw = true;
         else if (word == "--dry-run")
-            inv.dryRun = true;
+            inv.dryRun = inv.sceneLoad.dryRun = true;
         else if (word == "--watch")
             inv.watch = true;
         else if (word == "--digital")

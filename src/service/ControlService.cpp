@@ -7,6 +7,7 @@
 #include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -82,6 +83,8 @@ void ControlService::pump()
 void ControlService::tick()
 {
     const auto now = tavo::millisecondCounter();
+    // Clients of one rate are due together: each converter's frame of a rate is made once a tick.
+    std::map<std::pair<juce::String, juce::uint32>, std::string> meterFrames;
     for (auto& [id, client] : clients)
     {
         if (client->closing)
@@ -99,12 +102,27 @@ void ControlService::tick()
         {
             client->meterDueAt += client->meterIntervalMs;
             if (! isLater (client->meterDueAt, now))
-                client->meterDueAt = now + client->meterIntervalMs; // fell behind: no burst to catch up
+                client->meterDueAt = nextMeterFrame (now, client->meterIntervalMs); // fell behind: no burst to catch up
             if (auto* device = deviceWithKey (client->meterConverter))
-                sendMeters (*client, *device);
+            {
+                const auto group = std::make_pair (client->meterConverter, client->meterIntervalMs);
+                auto& frame = meterFrames[group];
+                if (frame.empty())
+                    frame = meterLine (*device, meterPeaks[group]);
+                send (*client, frame);
+            }
         }
     }
+    // Peaks are kept only for the rates some client still takes.
+    for (auto group = meterPeaks.begin(); group != meterPeaks.end();)
+    {
+        const bool taken = std::any_of (clients.begin(), clients.end(), [&] (const auto& entry)
+                                        { return ! entry.second->closing && entry.second->meterConverter == group->first.first
+                                                 && entry.second->meterIntervalMs == group->first.second; });
+        group = taken ? std::next (group) : meterPeaks.erase (group);
+    }
     finishSets (true);
+    finishReads (true);
     flushChanges();
     reapClosed();
 }
@@ -253,6 +271,9 @@ void ControlService::send (Client& client, const std::string& line)
 bool ControlService::awaitsAnswer (const Client& client) const
 {
     for (const auto& p : pendingSets)
+        if (p->clientId == client.id)
+            return true;
+    for (const auto& p : pendingReads)
         if (p->clientId == client.id)
             return true;
     return false;

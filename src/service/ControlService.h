@@ -1,11 +1,14 @@
 #pragma once
 
 #include "devices/manager/DeviceManager.h"
+#include "devices/protocol/RegisterMap.h"
 #include "devices/values/DeviceValues.h"
 #include "service/ChangeLog.h"
 #include "service/ControlEndpoint.h"
 #include "service/JsonRpc.h"
 
+#include <array>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +89,10 @@ public:
 
 private:
     struct PendingSet;
+    struct PendingRead;
+    /** What a request does once the registers it waits for are read: answer, or go on. It is
+        carried out whether or not its client is still there (by its id) to hear the answer. */
+    using ReadThen = std::function<void (int clientId, CMidiDevice&)>;
 
     // DeviceManager::DeviceListener
     void deviceActivated (CMidiDevice& device) override;
@@ -119,9 +126,43 @@ private:
     void set (Client& client, const rpc::Request& request);
     void subscribe (Client& client, const rpc::Request& request, bool on);
     void meters (Client& client, const rpc::Request& request);
-    void sendMeters (Client& client, CMidiDevice& device);
+    /** The meter blocks of one converter heard since the last frame of one rate: each meter's
+        highest level and clip. Clients of one rate are due on the same ticks and share it. */
+    struct MeterPeaks
+    {
+        std::array<uint32_t, numMeterChannels> peaks {};
+        std::bitset<numMeterChannels> clips;
+        bool heard = false;
+    };
+    /** The "meters" notification of a converter's levels now and the peaks and clips since the
+        last frame of its rate, as a whole line; the peaks start again. */
+    std::string meterLine (CMidiDevice& device, MeterPeaks& since);
+    /** The first meter frame after now on the grid of the interval, which clients of one rate share. */
+    static juce::uint32 nextMeterFrame (juce::uint32 now, juce::uint32 intervalMs) { return now - now % intervalMs + intervalMs; }
     void finishSets (bool timeUp);
     void flushChanges();
+    void noteMeterBlock (CMidiDevice& device);
+
+    // Reads of registers a request waits for (ServiceReads.cpp)
+    /** Reads the ranges from the converter fresh, then calls then; a converter that does not
+        answer within readBackMs, or goes, is the request's error. */
+    void readThen (int clientId, const rpc::Request& request, CMidiDevice& device, const std::vector<std::pair<int, int>>& ranges, ReadThen then);
+    /** answer and fail for a client that may have gone meanwhile. */
+    void answerLater (int clientId, const rpc::Request& request, const juce::var& result);
+    void failLater (int clientId, const rpc::Request& request, int code, const juce::String& message);
+    void noteReadAnswer (CSysExRegisters& registers, uint16_t first);
+    void finishReads (bool timeUp);
+
+    // Registers by the register map's names (RegisterMethods.cpp)
+    void registers (Client& client, const rpc::Request& request);
+    void setRegister (Client& client, const rpc::Request& request);
+
+    // Scene files (SceneMethods.cpp)
+    void sceneSave (Client& client, const rpc::Request& request);
+    void sceneLoad (Client& client, const rpc::Request& request);
+    /** The converters a scene request covers (place in the list, name): all, or the one it
+        names; false with the error answered when none. */
+    bool sceneConverters (Client& client, const rpc::Request& request, std::vector<std::pair<int, juce::String>>& chosen);
 
     /** The converter's name in the protocol: its serial number as tavoctl and the window show it. */
     juce::String keyOf (const CMidiDevice& device) const;
@@ -134,6 +175,7 @@ private:
     int epollFd = -1;
     int nextClientId = 1;
     std::map<int, std::unique_ptr<Client>> clients;
+    std::map<std::pair<juce::String, juce::uint32>, MeterPeaks> meterPeaks; // by converter and interval
     juce::String epoch;
 
     /** Who is writing: the client whose set is being written, else 0 (this program itself). */
@@ -149,6 +191,7 @@ private:
     std::map<juce::String, ChangeLog> logs;
 
     std::vector<std::unique_ptr<PendingSet>> pendingSets;
+    std::vector<std::unique_ptr<PendingRead>> pendingReads;
 
     JUCE_DECLARE_NON_COPYABLE (ControlService)
 };

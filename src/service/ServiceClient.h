@@ -36,4 +36,14 @@ struct ControlService::PendingSet
     std::set<int> unanswered;        // registers whose answer has not come
     juce::uint32 deadline = 0, askedAt = 0;
 };
+/** A request waiting for the converter to answer reads of its registers, then carried on. */
+struct ControlService::PendingRead
+{
+    int clientId = 0;
+    rpc::Request request;
+    CMidiDevice* device = nullptr;
+    std::vector<std::pair<int, int>> unanswered; // the pieces read, first..last
+    juce::uint32 deadline = 0, askedAt = 0;
+    ReadThen then;
+};
 } // namespace tavo::service

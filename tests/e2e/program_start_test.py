@@ -66,13 +66,17 @@ def command_line(s, args):
     """--help, -V and an unknown option answer without a display and before the program starts
     (no log is written); the window's start does not happen."""
     env = without_display(s.env())
-    cases = [(["--help"], 0, "Usage: tavo-remote [--headless [--osc [ADDRESS:]PORT] | --help | --version]", ""),
+    cases = [(["--help"], 0, "Usage: tavo-remote [--headless [--osc [ADDRESS:]PORT]\n"
+                             "                               [--web [ADDRESS:]PORT [--web-token-file FILE]]\n"
+                             "                   | --help | --version]\n", ""),
              (["-h"], 0, "Usage: tavo-remote", ""),
              (["--version"], 0, "tavo-remote %s\n" % args.version, ""),
              (["-V"], 0, "tavo-remote %s\n" % args.version, ""),
              (["--no-such-option"], 2, "", "tavo-remote: unknown option --no-such-option (see tavo-remote --help)\n"),
              (["--osc", "9000"], 2, "", "tavo-remote: --osc goes with --headless; the window starts OSC from its Remote Control dialog\n"),
-             (["--headless", "--osc"], 2, "", "tavo-remote: --osc needs [ADDRESS:]PORT (see tavo-remote --help)\n")]
+             (["--headless", "--osc"], 2, "", "tavo-remote: --osc needs [ADDRESS:]PORT (see tavo-remote --help)\n"),
+             (["--web", "8080"], 2, "", "tavo-remote: --web goes with --headless; the window starts the web page from its Remote Control dialog\n"),
+             (["--headless", "--web"], 2, "", "tavo-remote: --web needs a value (see tavo-remote --help)\n")]
     for argv, code, out, err in cases:
         r = subprocess.run([s.app, *argv], env=env, capture_output=True, text=True, timeout=20)
         expect(r.returncode == code, "%s: exit %d, not %d (%s)" % (argv, r.returncode, code, r.stderr))
