@@ -127,7 +127,7 @@ void ControlService::tick()
     reapClosed();
 }
 
-int ControlService::connect (std::unique_ptr<ClientTransport> transport)
+int ControlService::connect (std::unique_ptr<ClientTransport> transport, ClientReach reach)
 {
     if ((int) clients.size() >= maxClients)
     {
@@ -138,6 +138,7 @@ int ControlService::connect (std::unique_ptr<ClientTransport> transport)
     auto client = std::make_unique<Client>();
     client->id = nextClientId++;
     client->transport = std::move (transport);
+    client->reach = reach;
     client->connectedAt = tavo::millisecondCounter();
     const int id = client->id;
     clients[id] = std::move (client);

@@ -21,6 +21,16 @@ namespace tavo::service
 {
 class ClientTransport;
 
+/** What a client may ask for. The socket's clients are this user's own programs and may use every
+    method; a remote client (the web page, OSC) may be anyone the listener lets in, so it gets the
+    values and meters alone: nothing that names a file, writes a raw register or reaches the
+    window. */
+enum class ClientReach
+{
+    everything,
+    valuesOnly
+};
+
 /** What the program serving the socket tells its clients about itself and offers them. */
 struct ServiceOptions
 {
@@ -59,9 +69,9 @@ public:
     /** Idle clients, read-backs that wait too long, meter frames due, changes to send. */
     void tick();
 
-    /** A client on a transport of its own. Its id, or 0 when there are maxClients already: then
-        the transport has been told so, closed and destroyed. */
-    int connect (std::unique_ptr<ClientTransport> transport);
+    /** A client on a transport of its own, with what it may ask for. Its id, or 0 when there
+        are maxClients already: then the transport has been told so, closed and destroyed. */
+    int connect (std::unique_ptr<ClientTransport> transport, ClientReach reach = ClientReach::everything);
 
     /** What the client sent, lines ending in '\n' (a message-based transport ends each message
         with one): handled at once, the answers through its transport. A client closed meanwhile

@@ -26,6 +26,7 @@ enum Code
     refused = -32004,       // the converter refused the change, or did not take it
     noAnswer = -32005,      // the converter did not answer the read-back in time, or went away
     notHere = -32006,       // the method needs something this program has not (a window)
+    notOffered = -32007,    // the method is not offered to a remote client (files, registers, the window)
     tooManyClients = -32010,
     lineTooLong = -32011,
     idle = -32012,

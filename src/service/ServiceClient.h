@@ -12,6 +12,7 @@ struct ControlService::Client
     int id = 0;
     std::unique_ptr<ClientTransport> transport;
     std::string input;        // the start of a line not ended yet
+    ClientReach reach = ClientReach::everything;
     juce::uint32 connectedAt = 0;
     juce::uint32 partialSince = 0; // when input began to hold a partial line; 0 when empty
     bool sentARequest = false;

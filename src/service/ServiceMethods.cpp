@@ -48,6 +48,10 @@ void ControlService::handleLine (Client& client, const char* data, size_t size)
 void ControlService::handle (Client& client, const rpc::Request& request)
 {
     const auto& m = request.method;
+    // Offered to remote clients by name, so that a method added later is not offered by mistake.
+    if (client.reach == ClientReach::valuesOnly
+        && ! juce::StringArray { "version", "list", "get", "set", "subscribe", "unsubscribe", "meters" }.contains (m))
+        return fail (client, request, rpc::notOffered, "\"" + m + "\" is not offered to a remote client; it may use version, list, get, set, subscribe, unsubscribe and meters");
     if (m == "version")
     {
         auto result = object();

@@ -8,8 +8,9 @@ made by tavoctl moves the page's fader within 100 ms of the service announcing i
 a tap beside the cap writes nothing, the meters move, a phone-sized window needs no sideways
 scrolling and keeps Monitor Out on top. With --screenshots DIR: the page at tablet size.
 hostile: what bad clients get (a table): oversized header and body, a WebSocket frame over the
-cap, unmasked and wrongly fragmented frames, other sites' pages, 100 connections at once, a
-client that never reads; each refused, nothing written to the converter, the program responsive.
+cap, unmasked and wrongly fragmented frames, other sites' pages, the methods that reach files,
+registers or the window, 100 connections at once, a client that never reads; each refused,
+nothing written to the converter, the program responsive.
 token: in a network namespace of its own with addresses outside loopback, a non-loopback listener: no start
 without a token; the page, its files and the WebSocket refused without it (in Chromium too) and
 served with it; 1000 wrong tokens refused, limited per address and logged a few times only.
@@ -257,6 +258,25 @@ def hostile(s, args):
     answer = json.loads(ws.receive())
     if answer.get("result", {}).get("protocol") != 1:
         raise Failure("a fragmented request answered %r" % answer)
+    ws.close()
+
+    # What only the user's own programs may ask for: files, raw registers, the window. Refused
+    # before anything is read, written or sent to the converter.
+    scene = os.path.join(s.home, "from-the-page.trs")
+    with open(os.path.join(s.home, "scene-to-load.trs"), "w") as f:
+        f.write("<TavoScene/>")
+    ws = web_client.WebSocket(host, port)
+    before = len(s.wire_lines())
+    for method, params in [("sceneSave", {"file": scene}),
+                           ("sceneLoad", {"file": os.path.join(s.home, "scene-to-load.trs")}),
+                           ("setRegister", {"register": "REG_OUT_VOLUME+4", "value": "-6"}),
+                           ("registers", {"register": "REG_CLOCK"}),
+                           ("show", {})]:
+        answer = ws.call(method, **params)
+        if answer.get("error", {}).get("code") != -32007:
+            raise Failure("%s over the WebSocket answered %r" % (method, answer))
+    if os.path.exists(scene) or writes(s, before):
+        raise Failure("a refused method wrote: %r %r" % (os.path.exists(scene), writes(s, before)))
     ws.close()
 
     # 100 connections at once: up to the cap served, the rest told so at once.

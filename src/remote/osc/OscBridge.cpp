@@ -77,7 +77,7 @@ void OscBridge::connect()
     askedConverter.clear();
     meterRate = 0;
     askedRate = -1;
-    clientId = service.connect (std::make_unique<Link> (*this));
+    clientId = service.connect (std::make_unique<Link> (*this), tavo::service::ClientReach::valuesOnly);
     lost = clientId == 0;
     listedAt = tavo::millisecondCounter();
     if (! lost)

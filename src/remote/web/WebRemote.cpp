@@ -122,7 +122,7 @@ struct WebRemote::Impl
             switch (event.kind)
             {
                 case Event::opened:
-                    session.clientId = service.connect (std::make_unique<WebSocketTransport> (event.session));
+                    session.clientId = service.connect (std::make_unique<WebSocketTransport> (event.session), tavo::service::ClientReach::valuesOnly);
                     if (session.clientId != 0)
                         clients[session.clientId] = event.session;
                     break;
