@@ -87,7 +87,8 @@ bool FileSettingsStorage::saveIfNeeded()
     juce::MemoryOutputStream document;
     writePropertiesXml (properties.getAllProperties(), document);
 
-    const auto written = writeFileWhole (file, document.getData(), document.getDataSize());
+    // The user's alone: it holds the remote control's pairing token.
+    const auto written = writeFileWhole (file, document.getData(), document.getDataSize(), FileAccess::ownerOnly);
     lastWriteError = written.getErrorMessage();
     if (written.failed())
         return false;

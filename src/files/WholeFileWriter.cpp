@@ -49,7 +49,7 @@ juce::File resolvedTarget (const juce::File& file)
 }
 
 /** Creates a new, empty temporary file beside the target; -1 with errno set on failure. */
-int createTemporary (const juce::File& target, juce::String& path)
+int createTemporary (const juce::File& target, juce::String& path, mode_t mode)
 {
     auto& random = juce::Random::getSystemRandom();
 
@@ -59,8 +59,8 @@ int createTemporary (const juce::File& target, juce::String& path)
                                       + juce::String::toHexString (random.nextInt64()))
                    .getFullPathName();
 
-        // 0666 less the umask: the mode any new file of the user gets.
-        const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Less the umask: 0666 is the mode any new file of the user gets.
+        const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -102,7 +102,7 @@ void syncFolder (const juce::File& folder)
 }
 } // namespace
 
-juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size)
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size, FileAccess access)
 {
     const auto target = resolvedTarget (file);
     const auto folder = target.getParentDirectory();
@@ -121,13 +121,14 @@ juce::Result writeFileWhole (const juce::File& file, const void* data, size_t si
         return juce::Result::fail ("[" + file.getFullPathName() + "] could not be written: it is not a regular file");
 
     juce::String temporaryPath;
-    const int fd = createTemporary (target, temporaryPath);
+    const bool ownerOnly = access == FileAccess::ownerOnly;
+    const int fd = createTemporary (target, temporaryPath, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return failure (file, "written", errno);
 
     bool ok = writeAll (fd, static_cast<const char*> (data), size);
     if (ok && exists)
-        ok = ::fchmod (fd, existing.st_mode & 07777) == 0;
+        ok = ::fchmod (fd, existing.st_mode & (ownerOnly ? 07700 : 07777)) == 0;
     if (ok)
         ok = ::fsync (fd) == 0;
 

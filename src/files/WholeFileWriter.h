@@ -13,8 +13,17 @@ namespace tavo
     symbolic link keeps pointing where it did and the file it names is replaced.
 
     On failure the old file is untouched, the temporary file is removed, and the result says why
-    in words fit for a message box ("there is no space left on the disk"). */
-juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size);
+    in words fit for a message box ("there is no space left on the disk").
+
+    A file holding a secret is written ownerOnly: readable by the user alone from its first byte
+    (an existing file keeps its permissions less the group's and others'). */
+enum class FileAccess
+{
+    keep,
+    ownerOnly
+};
+
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size, FileAccess access = FileAccess::keep);
 
 /** The text as UTF-8. */
 juce::Result writeFileWhole (const juce::File& file, const juce::String& text);

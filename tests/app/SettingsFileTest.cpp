@@ -1,6 +1,7 @@
 #include "app/SettingsStorage.h"
 #include "app/SettingsStore.h"
 #include "app/TavoRemoteApplication.h"
+#include "settings/RemoteSettings.h"
 
 #include "support/ForkedChild.h"
 #include "support/TempFolder.h"
@@ -192,4 +193,36 @@ TEST_F (SettingsFolder, AFullDiskOrAReadOnlyFolderKeepsThePreviousFileAndSaysWhy
         EXPECT_EQ (file.loadFileAsString(), previous) << c.description;
         EXPECT_EQ (fileNames(), juce::StringArray ("TavoRemote.xml")) << c.description << ": no temporary file is left";
     }
+}
+
+TEST_F (SettingsFolder, TheFileIsTheUsersAloneForItHoldsThePairingToken)
+{
+    const auto modeOf = [this]
+    {
+        struct stat st {};
+        ::stat (file.getFullPathName().toRawUTF8(), &st);
+        return (int) (st.st_mode & 0777);
+    };
+    const auto previousMask = ::umask (022);
+    tavo::settingsKeys::RemoteSettings remote;
+    remote.interface = "0.0.0.0";
+    remote.token = tavo::settingsKeys::makePairingToken();
+
+    // A new file, and one another program made readable by everyone.
+    for (const bool existing : { false, true })
+    {
+        file.deleteFile();
+        if (existing)
+        {
+            file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES/>\n");
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+        }
+        auto storage = open();
+        tavo::settingsKeys::writeRemoteSettings (storage->values(), remote);
+        ASSERT_TRUE (storage->saveIfNeeded());
+        EXPECT_TRUE (file.loadFileAsString().contains (remote.token));
+        EXPECT_EQ (modeOf(), 0600) << (existing ? "an existing file" : "a new file");
+        EXPECT_EQ (fileNames(), juce::StringArray ({ "TavoRemote.xml" }));
+    }
+    ::umask (previousMask);
 }
