@@ -42,17 +42,16 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
 HeadlessHost::~HeadlessHost()
 {
     stopTimer();
-    remote.reset();  // their clients leave the service first
-    web.reset();
+    remote.reset();  // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
 }
 
-juce::StringArray HeadlessHost::startRemoteControl (const settingsKeys::RemoteSettings& settings)
+juce::StringArray HeadlessHost::startRemoteControl (const RemoteListeners& listeners)
 {
     if (remote == nullptr)
         remote = std::make_unique<RemoteControlHost> (runner->service());
-    return remote->apply (settings);
+    return remote->apply (listeners);
 }
 
 int HeadlessHost::oscPort() const
@@ -60,17 +59,9 @@ int HeadlessHost::oscPort() const
     return remote != nullptr && remote->oscRemote() != nullptr ? remote->oscRemote()->port() : 0;
 }
 
-juce::String HeadlessHost::startWebRemote (const remote::WebRemoteConfig& config)
-{
-    web = std::make_unique<remote::WebRemote> (runner->service(), config);
-    auto error = web->start();
-    if (error.isNotEmpty())
-        web.reset();
-    return error;
-}
-
 juce::String HeadlessHost::webRemoteAddress() const
 {
+    auto* web = remote != nullptr ? remote->webRemote() : nullptr;
     return web != nullptr ? web->url().upToFirstOccurrenceOf ("?", false, false) : juce::String();
 }
 

@@ -9,11 +9,11 @@
 
 class LinkFactory;
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
-namespace tavo::remote { class WebRemote; struct WebRemoteConfig; }
 
 namespace tavo
 {
 class RemoteControlHost;
+struct RemoteListeners;
 
 /** tavo-remote --headless: the device manager and the control service without a window. The
     links and the TCP/IP address come from the application's settings file, which is read, never
@@ -30,15 +30,12 @@ public:
     /** The remote control settings of the settings file. */
     const settingsKeys::RemoteSettings& storedRemoteSettings() const noexcept { return remoteSettings; }
 
-    /** Starts the remote listeners these settings enable: one line for each that cannot start. */
-    juce::StringArray startRemoteControl (const settingsKeys::RemoteSettings& settings);
+    /** Starts the remote listeners asked for (OSC, the web page): one line for each that cannot start. */
+    juce::StringArray startRemoteControl (const RemoteListeners& listeners);
 
     /** The port OSC listens on, 0 when it does not. */
     int oscPort() const;
-
-    /** Serves the mixer page beside the control socket: empty when it listens, else why not. */
-    juce::String startWebRemote (const remote::WebRemoteConfig& config);
-    /** The page's address, without the token. */
+    /** The web page's address without the token, empty when it is not served. */
     juce::String webRemoteAddress() const;
 
 private:
@@ -60,7 +57,6 @@ private:
     std::unique_ptr<DeviceManager> devices;
     std::unique_ptr<service::ServiceRunner> runner;
     std::unique_ptr<RemoteControlHost> remote;
-    std::unique_ptr<remote::WebRemote> web;
     settingsKeys::RemoteSettings remoteSettings;
 };
 } // namespace tavo

@@ -28,15 +28,4 @@ OscOption readOscOption (const juce::StringArray& arguments)
     }
     return option;
 }
-
-settingsKeys::RemoteSettings withOscOption (settingsKeys::RemoteSettings settings, const OscOption& option)
-{
-    if (option.given && option.error.isEmpty())
-    {
-        settings.oscEnabled = true;
-        settings.oscPort = option.port;
-        settings.interface = option.address;
-    }
-    return settings;
-}
 } // namespace tavo

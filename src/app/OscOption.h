@@ -20,7 +20,4 @@ struct OscOption
 };
 
 OscOption readOscOption (const juce::StringArray& arguments);
-
-/** The settings with the option applied: OSC on, at its address and port. */
-settingsKeys::RemoteSettings withOscOption (settingsKeys::RemoteSettings settings, const OscOption& option);
 } // namespace tavo

@@ -146,32 +146,26 @@ void TavoRemoteApplication::startHeadless (const juce::StringArray& arguments)
     std::cerr << "tavo-remote: serving the converters without a window; control socket "
               << tavo::service::controlFolder().socket().getFullPathName() << std::endl;
 
-    const auto remote = tavo::withOscOption (headless->storedRemoteSettings(), osc);
-    const auto problems = headless->startRemoteControl (remote);
-    for (const auto& problem : problems)
+    // The settings file's listeners, each replaced by its option when one is given.
+    const auto& stored = headless->storedRemoteSettings();
+    auto listeners = tavo::remoteListeners (stored);
+    if (osc.given)
+        listeners.osc = tavo::osc::OscConfig { osc.address, osc.port, stored.oscAllowed };
+    if (web.config)
+        listeners.web = *web.config;
+    for (const auto& problem : headless->startRemoteControl (listeners))
         std::cerr << "tavo-remote: " << problem << std::endl;
-    if (osc.given && headless->oscPort() == 0)
+    if ((osc.given && headless->oscPort() == 0) || (web.config && headless->webRemoteAddress().isEmpty()))
     {
         setApplicationReturnValue (1);
         quit();
         return;
     }
     if (headless->oscPort() != 0)
-        std::cerr << "tavo-remote: OSC listens on " << remote.interface << ":" << headless->oscPort() << std::endl;
-    if (web.config)
-    {
-        if (const auto error = headless->startWebRemote (*web.config); error.isNotEmpty())
-        {
-            const auto line = "tavo-remote: no web remote: " + error;
-            logLine (line);
-            std::cerr << line << std::endl;
-            setApplicationReturnValue (1);
-            quit();
-            return;
-        }
-        std::cerr << "tavo-remote: the mixer page is at " << headless->webRemoteAddress()
-                  << (web.config->token.isNotEmpty() ? " (with ?token=...)" : "") << std::endl;
-    }
+        std::cerr << "tavo-remote: OSC listens on " << listeners.osc->address << ":" << headless->oscPort() << std::endl;
+    if (const auto page = headless->webRemoteAddress(); page.isNotEmpty())
+        std::cerr << "tavo-remote: the mixer page is at " << page
+                  << (listeners.web->token.isNotEmpty() ? " (with ?token=...)" : "") << std::endl;
 }
 
 void TavoRemoteApplication::applyRemoteControl()
@@ -179,7 +173,8 @@ void TavoRemoteApplication::applyRemoteControl()
     auto* stored = getStoredSettings();
     if (remoteControl == nullptr || stored == nullptr)
         return;
-    if (const auto problems = remoteControl->apply (tavo::settingsKeys::readRemoteSettings (*stored)); ! problems.isEmpty())
+    const auto listeners = tavo::remoteListeners (tavo::settingsKeys::readRemoteSettings (*stored));
+    if (const auto problems = remoteControl->apply (listeners); ! problems.isEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Remote Control", problems.joinIntoString ("\n"));
 }
 

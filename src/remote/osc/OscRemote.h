@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/osc/OscBridge.h"
+#include "remote/osc/OscConfig.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,16 +9,6 @@
 
 namespace tavo::osc
 {
-/** Where OSC listens and whom it hears. */
-struct OscConfig
-{
-    juce::String address = "127.0.0.1"; // an IPv4 address of this computer, 0.0.0.0 for all
-    int port = 0;                       // 0: any free port (port() says which)
-    /** The senders heard besides this computer itself, by IPv4 address. A listener on another
-        address than loopback needs at least one. */
-    juce::StringArray allowed;
-};
-
 /** OSC over UDP: one socket, its datagrams read on the message thread without waiting (at most
     datagramsPerPump at a time, so a flood cannot hold the window), each read whole as a packet
     (remote/osc/OscPacket.h) and handed to the bridge to the control service. Replies and feedback
