@@ -263,8 +263,8 @@ def hostile(s, args):
     # What only the user's own programs may ask for: files, raw registers, the window. Refused
     # before anything is read, written or sent to the converter.
     scene = os.path.join(s.home, "from-the-page.trs")
-    with open(os.path.join(s.home, "scene-to-load.trs"), "w") as f:
-        f.write("<TavoScene/>")
+    with open(os.path.join(s.home, "scene-to-load.trs"), "w") as scene_file:
+        scene_file.write("<TavoScene/>")
     ws = web_client.WebSocket(host, port)
     before = len(s.wire_lines())
     for method, params in [("sceneSave", {"file": scene}),
