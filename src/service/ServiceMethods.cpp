@@ -76,6 +76,10 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         sceneSave (client, request);
     else if (m == "sceneLoad")
         sceneLoad (client, request);
+    else if (m == "history")
+        history (client, request);
+    else if (m == "undo" || m == "redo")
+        undoRedo (client, request, m == "undo");
     else if (m == "show")
     {
         if (! options.showWindow)
@@ -84,7 +88,7 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         answer (client, request, true);
     }
     else
-        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad and show");
+        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, history, undo, redo and show");
 }
 
 void ControlService::answer (Client& client, const rpc::Request& request, const juce::var& result)
@@ -221,7 +225,8 @@ void ControlService::set (Client& client, const rpc::Request& request)
 
     bool written = false;
     {
-        CSysExRegisters::Transaction gesture (*device, "client " + juce::String (client.id));
+        const UndoHistory::From fromClient (devices.getHistory (device), StepOrigin::client);
+        CSysExRegisters::Transaction gesture (*device, values::nameOf (*ref, device->IsOpticalOutAdat()));
         const juce::ScopedValueSetter<int> writer (writingClient, client.id);
         written = values::write (*ref, *device, *value);
     }
