@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end_test import Failure, Session, read, wait_for  # noqa: E402
+from end_to_end_test import Failure, Session, read, report_failure, wait_for  # noqa: E402
 
 
 class Client:
@@ -251,10 +251,7 @@ def run(args):
         (window if args.mode == "window" else headless)(s, args)
         return 0
     except Failure as e:
-        print("FAILED:", e)
-        print("--- log ---\n" + read(s.log)[-3000:])
-        for name in s.procs:
-            print("--- %s output ---\n%s" % (name, read(os.path.join(home, name + ".out"))[-2000:]))
+        report_failure(s, home, e)
         return 1
     finally:
         s.stop_all()

@@ -29,7 +29,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from control_service_test import Client, socket_path, without_display  # noqa: E402
-from end_to_end_test import Failure, Session, read, wait_for  # noqa: E402
+from end_to_end_test import Failure, Session, read, report_failure, wait_for  # noqa: E402
 import web_client  # noqa: E402
 
 SKIP = 77
@@ -443,10 +443,7 @@ def run(args):
         result = {"page": page, "hostile": hostile, "token": token}[args.mode](s, args)
         return result or 0
     except Failure as e:
-        print("FAILED:", e)
-        print("--- log ---\n" + read(s.log)[-3000:])
-        for name in s.procs:
-            print("--- %s output ---\n%s" % (name, read(os.path.join(home, name + ".out"))[-2000:]))
+        report_failure(s, home, e)
         return 1
     finally:
         s.stop_all()
