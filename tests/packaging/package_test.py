@@ -165,8 +165,13 @@ def run_as_unit(s, bindir, command, stop_signal, env):
     program = [os.path.join(bindir, os.path.basename(command[0]))] + command[1:]
     env = {k: v for k, v in env.items() if k != "DISPLAY"}
     service = s.start("unit", program, env=env)
-    wait_for("the headless mode to find the device",
-             lambda: "Found nDevice" in read(s.log).rpartition("Running without a window")[2], 60)
+    # Its own lines only: the window's run before it found the device too.
+    def found():
+        before, mark, after = read(s.log).rpartition("Running without a window")
+        return mark and "Found nDevice" in after
+    wait_for("the headless mode to find the device", found, 60)
+    if service.poll() is not None:
+        raise Failure("the unit's command ended with %d: %r" % (service.returncode, read(os.path.join(s.home, "unit.out"))))
     # Its output goes to a file and the process itself is waited for: a pipe would also wait for
     # anything the program may have started that holds the pipe open.
     out_path = os.path.join(s.home, "unit-second.out")
