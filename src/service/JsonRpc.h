@@ -27,6 +27,7 @@ enum Code
     noAnswer = -32005,      // the converter did not answer the read-back in time, or went away
     notHere = -32006,       // the method needs something this program has not (a window)
     notOffered = -32007,    // the method is not offered to a remote client (files, registers, the window)
+    nothingToDo = -32020,   // undo or redo with no step to take back or do again
     tooManyClients = -32010,
     lineTooLong = -32011,
     idle = -32012,

@@ -20,7 +20,8 @@ enum : juce::CommandID
     renameConverter = 0x200016,
     undo = 0x200017,
     redo = 0x200018,
-    remoteControl = 0x200019,
+    history = 0x200019,
+    remoteControl = 0x20001a,
     zoomFirst = 0x200020, // Auto, 50% ... 300%
     asioBufferFirst = 0x200040, // 32 x 2^k, k = 0..8
     payloadFirst = 0x200050, // Auto, 2 ... 64

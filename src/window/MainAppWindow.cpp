@@ -1,5 +1,8 @@
 #include "window/MainAppWindow.h"
 
+#include "window/HistoryWindow.h"
+#include "window/ReconnectCheck.h"
+
 #include "app/ApplicationState.h"
 #include "app/SystemReport.h"
 #include "app/links/SystemLinkFactory.h"
@@ -50,6 +53,7 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
 
     mainComponent = std::make_unique<MainComponent> (*this, appState);
     setContentNonOwned (mainComponent.get(), true);
+    reconnect = std::make_unique<ReconnectCheck> (*devices, *this);
 
     timerCallback();
 
@@ -80,6 +84,8 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
 MainAppWindow::~MainAppWindow()
 {
     stopTimer();
+    historyWindow.reset();
+    reconnect.reset(); // keeps every converter's values while they are there
     clearContentComponent();
     mainComponent.reset();
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
@@ -122,6 +128,8 @@ void MainAppWindow::timerCallback()
     if (turnOpenGLOffIfUnsuitable())
         return;
     devices->timerTick();
+    if (reconnect != nullptr)
+        reconnect->tick();
 }
 
 bool MainAppWindow::isSoftwareRenderer (const juce::String& renderer)

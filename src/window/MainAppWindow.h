@@ -8,6 +8,8 @@
 #include <juce_opengl/juce_opengl.h>
 
 class MainComponent;
+class HistoryWindow;
+class ReconnectCheck;
 namespace tavo { class ApplicationState; class SystemRestart; }
 
 /** The program's only top-level window: owns the device layer, the main component, the command
@@ -55,6 +57,10 @@ public:
         the computer through the restart seam. */
     void handleAdapterSettingsResult (int modalResult);
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+    /** The History window once it was opened, else nullptr. */
+    HistoryWindow* getHistoryWindow() const noexcept { return historyWindow.get(); }
+    /** What asks about a converter that comes back with other values. */
+    ReconnectCheck& getReconnectCheck() const noexcept { return *reconnect; }
     int getGlMajorVersion() const noexcept { return glMajorVersion; }
     bool isUsingOpenGL() const noexcept { return openGLContext.isAttached(); }
 
@@ -105,6 +111,8 @@ private:
     void restoreDefaults();
     /** The undo history of the converter shown, or nullptr. */
     tavo::UndoHistory* shownHistory() const;
+    /** Opens the History window, or brings it to the front. */
+    void showHistory();
     void showConnectionDialog();
     void showRemoteControlDialog();
     void showAboutBox();
@@ -124,6 +132,8 @@ private:
     std::unique_ptr<MainComponent> mainComponent;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;
+    std::unique_ptr<HistoryWindow> historyWindow;
+    std::unique_ptr<ReconnectCheck> reconnect;
     static constexpr juce::uint32 minimisedCheckIntervalMs = 250;
     juce::uint32 minimisedCheckedAt = 0;
     bool minimised = false;

@@ -504,6 +504,8 @@ void MainComponent::restoreScene (const juce::XmlElement& root, const juce::Stri
         {
             auto links = pane->getLinkMasks();
             auto* device = pane->getDevice();
+            // Declared first: the step is recorded when the transaction ends, before this goes.
+            const tavo::UndoHistory::From fromScene (window.getDeviceManager().getHistory (device), tavo::StepOrigin::scene);
             std::optional<CSysExRegisters::Transaction> step;
             if (device != nullptr)
                 step.emplace (*device, stepName);

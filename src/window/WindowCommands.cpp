@@ -14,6 +14,7 @@
 #include "ui/dialogs/RemoteControl.h"
 #include "window/CommandTable.h"
 #include "window/HardwareCommands.h"
+#include "window/HistoryWindow.h"
 #include "window/MainComponent.h"
 
 namespace ids = CommandIds;
@@ -104,6 +105,15 @@ tavo::UndoHistory* MainAppWindow::shownHistory() const
     return mainComponent != nullptr ? devices->getHistory (mainComponent->getCurrentDevice()) : nullptr;
 }
 
+void MainAppWindow::showHistory()
+{
+    if (historyWindow == nullptr)
+        historyWindow = std::make_unique<HistoryWindow> ([this] { return shownHistory(); }, *this);
+    historyWindow->getPanel().update();
+    historyWindow->setVisible (true);
+    historyWindow->toFront (true);
+}
+
 bool MainAppWindow::perform (const InvocationInfo& info)
 {
     const auto id = info.commandID;
@@ -136,6 +146,8 @@ bool MainAppWindow::perform (const InvocationInfo& info)
                 mainComponent->refresh();
         }
     }
+    else if (id == ids::history)
+        showHistory();
     else if (id == ids::restoreDefaults)
         restoreDefaults();
     else if (id == ids::openScene || id == ids::saveScene)
@@ -200,6 +212,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     juce::PopupMenu menu;
     menu.addCommandItem (cm, ids::undo);
     menu.addCommandItem (cm, ids::redo);
+    menu.addCommandItem (cm, ids::history);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::connection);
     menu.addCommandItem (cm, ids::renameConverter);

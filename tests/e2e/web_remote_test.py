@@ -271,6 +271,8 @@ def hostile(s, args):
                            ("sceneLoad", {"file": os.path.join(s.home, "scene-to-load.trs")}),
                            ("setRegister", {"register": "REG_OUT_VOLUME+4", "value": "-6"}),
                            ("registers", {"register": "REG_CLOCK"}),
+                           ("undo", {}),
+                           ("history", {}),
                            ("show", {})]:
         answer = ws.call(method, **params)
         if answer.get("error", {}).get("code") != -32007:

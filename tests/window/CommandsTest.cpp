@@ -70,6 +70,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         { ids::undo, juce::KeyPress ('z', ctrl, 0) },
         { ids::redo, juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) },
         { ids::redo, juce::KeyPress ('y', ctrl, 0) },
+        { ids::history, juce::KeyPress ('h', ctrl, 0) },
     };
 
     auto& manager = window->getCommandManager();

@@ -53,8 +53,19 @@ public:
     /** The image byte, or 0xFF for addresses beyond the register space. */
     uint8_t GetRegister (int address) const;
 
-    /** Sends a read request for first..last and returns without waiting. */
+    /** Sends a read request for first..last and returns without waiting. Its answer leaves alone
+        a register this program writes after asking: the device took the write after it read. */
     bool RequestRegisters (uint16_t first, uint16_t last);
+
+    /** How many register writes this program has made so far. */
+    uint32_t GetWriteCount() const { return writeCount; }
+
+    /** While listeners hear of an answer (answerStored): the bytes the converter answered for
+        address, before any later write of this program was put back over them, and true when
+        the request it answers was sent after the first writesAtLeast writes. False outside an
+        answer, for an address the answer does not cover, and for a block the converter sent on
+        its own or to a request sent earlier. */
+    bool AnsweredAfter (uint32_t writesAtLeast, int address, uint8_t& byte) const;
 
     /** Reads first..last and pumps the link until the answer for first arrives: up to six
         attempts of 500 ms. Returns false at once when another wait is running. */
@@ -199,6 +210,8 @@ private:
 
     bool IsLinkOpen();
     bool SendReadRequest (uint16_t first, uint16_t count);
+    /** Puts back the bytes of an answer's range written after its request was sent. */
+    void KeepLaterWrites (uint16_t start, int stored);
     void ExtractMessages (bool& processedMessage);
     void StoreAnswer (uint16_t start, const uint8_t* data, int n);
 
@@ -208,6 +221,30 @@ private:
     tavo::RegisterTransaction transaction;
     bool dryRun = false;
     uint8_t previous[scratchSize] {}; // an answer's registers before it was stored
+
+    /** Read requests not answered yet, oldest first, with the write count when each was sent;
+        one whose answer never came is pushed out by newer ones. */
+    struct PendingRead
+    {
+        uint16_t first = 0, last = 0;
+        uint32_t writesBefore = 0;
+    };
+    static constexpr int maxPendingReads = 16;
+    PendingRead pendingReads[maxPendingReads] {};
+    int pendingReadCount = 0;
+    uint32_t writeCount = 0;
+    uint32_t lastWriteOf[imageSize] {}; // writeCount after the latest write of each register
+
+    /** The answer being announced: where it starts, how many registers, what the converter sent
+        and the write count when its request went out (none for a block sent on its own). */
+    struct Answering
+    {
+        bool active = false, requested = false;
+        uint16_t first = 0;
+        int count = 0;
+        uint32_t writesBefore = 0;
+    } answering;
+    uint8_t answered[scratchSize] {};
 
     JUCE_DECLARE_NON_COPYABLE (CSysExRegisters)
 };

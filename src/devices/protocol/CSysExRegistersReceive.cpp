@@ -188,10 +188,14 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
     // Bytes beyond the register space are not stored, and such an answer raises no callback.
     const int stored = std::clamp (imageSize - (int) start, 0, n);
     const bool listened = ! listeners.isEmpty();
-    if (listened && stored > 0)
-        std::copy (image + start, image + start + stored, previous);
+    answering = { false, false, start, stored, 0 };
     if (stored > 0)
+    {
+        std::copy (image + start, image + start + stored, previous);
         unpack (data, image + start, stored);
+        std::copy (image + start, image + start + stored, answered);
+        KeepLaterWrites (start, stored);
+    }
 
     const int end = start + stored;
     if ((watchedAddressA >= start && watchedAddressA < end) || (watchedAddressB >= start && watchedAddressB < end))
@@ -202,7 +206,40 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
         image[REG_HOST_MODE] = 0;
 
     if (listened)
+    {
+        answering.active = true;
         AnnounceAnswer (start, stored, stored == n);
+        answering.active = false;
+    }
+}
+
+bool CSysExRegisters::AnsweredAfter (uint32_t writesAtLeast, int address, uint8_t& byte) const
+{
+    if (! answering.active || ! answering.requested || answering.writesBefore < writesAtLeast
+        || address < answering.first || address >= answering.first + answering.count)
+        return false;
+    byte = answered[address - answering.first];
+    return true;
+}
+
+void CSysExRegisters::KeepLaterWrites (uint16_t start, int stored)
+{
+    const auto last = (uint16_t) (start + stored - 1);
+    int i = 0;
+    while (i < pendingReadCount && ! (pendingReads[i].first == start && pendingReads[i].last == last))
+        ++i;
+    if (i == pendingReadCount)
+        return; // a block the device sends on its own, or a request pushed out
+    const auto writesBefore = pendingReads[i].writesBefore;
+    answering.requested = true;
+    answering.writesBefore = writesBefore;
+    std::move (pendingReads + i + 1, pendingReads + pendingReadCount, pendingReads + i);
+    --pendingReadCount;
+    if (writesBefore == writeCount)
+        return;
+    for (int k = 0; k < stored; ++k)
+        if (lastWriteOf[start + k] > writesBefore)
+            image[start + k] = previous[k];
 }
 
 void CSysExRegisters::AnnounceAnswer (uint16_t start, int stored, bool whole)
