@@ -50,7 +50,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
-    ASSERT_EQ (all.size(), 59);
+    ASSERT_EQ (all.size(), 60);
     EXPECT_EQ (all.getFirst(), ids::mainMenu);
     EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
