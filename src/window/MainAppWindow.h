@@ -8,6 +8,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 class MainComponent;
+class SceneCommands;
 namespace tavo { class ApplicationState; class SystemRestart; }
 
 /** The program's only top-level window: owns the device layer, the main component, the command
@@ -45,8 +46,12 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    /** Reads a scene file and shows what it would change ("Open Scene"); nothing is written
+        until the preview's "Apply". */
     void restoreScene (const juce::File& file);
     void saveScene (const juce::File& file);
+    /** Previews, applies, backs up, ramps and keeps the quick slots. */
+    SceneCommands& getSceneCommands() noexcept { return *sceneCommands; }
 
     DeviceManager& getDeviceManager() noexcept { return *devices; }
     const std::vector<CMidiDevice*>& getActiveDevices() const noexcept { return devices->getActiveDevices(); }
@@ -55,6 +60,8 @@ public:
         the computer through the restart seam. */
     void handleAdapterSettingsResult (int modalResult);
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+    tavo::ApplicationState& getApplicationState() noexcept { return appState; }
+    juce::String getApplicationVersion() const;
     int getGlMajorVersion() const noexcept { return glMajorVersion; }
     bool isUsingOpenGL() const noexcept { return openGLContext.isAttached(); }
 
@@ -113,6 +120,7 @@ private:
     tavo::ApplicationState& appState;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<MainComponent> mainComponent;
+    std::unique_ptr<SceneCommands> sceneCommands;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;
     static constexpr juce::uint32 minimisedCheckIntervalMs = 250;

@@ -19,6 +19,7 @@ struct PrivateHome
             folder.getChildFile ("config").createDirectory();
             ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+            ::setenv ("XDG_STATE_HOME", folder.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
             const auto runtime = folder.getChildFile ("runtime");
             ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
             ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
