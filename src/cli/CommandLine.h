@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenes/SceneLoadOptions.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -38,6 +40,7 @@ struct Invocation
     Path path = Path::automatic;
     double timeoutSeconds = 5.0;
     double intervalSeconds = 0.5;
+    scenes::LoadOptions sceneLoad; // scene load: --only, --ramp and --no-ramp, --dry-run
 };
 
 struct ParsedInvocation

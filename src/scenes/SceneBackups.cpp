@@ -41,7 +41,7 @@ juce::Result writeBackup (CMidiDevice& device, int connection, const juce::Strin
     auto root = createScene (version, {});
     savePage (root, connection, &device, {});
 
-    // "22070123_20261217-021500-123Z.trs": UTC, so that the names sort by time across clock changes.
+    // "3122070123_20261217-021500-123Z.trs": UTC, so that the names sort by time across clock changes.
     const auto now = juce::Time::getCurrentTime();
     const auto t = (std::time_t) (now.toMilliseconds() / 1000);
     std::tm u {};

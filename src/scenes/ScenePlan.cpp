@@ -90,15 +90,17 @@ Plan planPage (const juce::XmlElement& page, CMidiDevice& device)
 {
     Plan plan;
     const std::vector<uint8_t> before (device.GetImage(), device.GetImage() + CMidiDevice::imageSize);
+    std::vector<uint8_t> after;
     std::vector<Change> candidates;
     {
         CSysExRegisters::DryRun dryRun (device);
         LinkMasks links;
         restorePage (page, &device, links);
+        after.assign (device.GetImage(), device.GetImage() + CMidiDevice::imageSize);
         plan.adatMode = isAdat (device);
         // Whether a value exists is asked of the converter as the scene leaves it: the optical
         // mode decides which of channels 8..15 are there.
-        for (auto ref : valuesOfChangedRegisters (before.data(), device.GetImage()))
+        for (auto ref : valuesOfChangedRegisters (before.data(), after.data()))
         {
             if (! exists (ref, device))
             {
@@ -115,9 +117,13 @@ Plan planPage (const juce::XmlElement& page, CMidiDevice& device)
 
     for (auto& c : candidates)
     {
-        c.before = read (c.ref, device);
-        if (c.before == c.after)
+        // A change of the value's bits, even where both read as the same value (a code the
+        // converter holds that reads as the nearest one): the load writes it.
+        const auto& spans = registersOf (c.ref);
+        if (std::none_of (spans.begin(), spans.end(), [&] (const RegisterSpan& r)
+                          { return ((before[r.address] ^ after[r.address]) & r.mask) != 0; }))
             continue;
+        c.before = read (c.ref, device);
         c.written = ! isDigitalIoField (c.ref.family);
         plan.changes.push_back (c);
     }
