@@ -82,8 +82,8 @@ MainAppWindow::~MainAppWindow()
 {
     stopTimer();
     clearContentComponent();
-    sceneCommands.reset(); // its ramps end while the devices are there
     mainComponent.reset();
+    sceneCommands.reset(); // its ramps end while the devices are there
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
     destroySharedBoldFont();
     removeKeyListener (commandManager->getKeyMappings());

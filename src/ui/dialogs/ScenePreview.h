@@ -33,6 +33,7 @@ public:
     juce::String getSummaryText() const { return summary.getText(); }
     juce::String getLinesText() const { return lines.getText(); }
 
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF3F3F3F)); }
     void resized() override;
 
     juce::TextButton applyButton { "Apply" }, cancelButton { "Cancel" };
