@@ -15,7 +15,7 @@ LAYERS = [
     (3, ["devices/values", "devices/links"]),  # the value table beside the links, both on the protocol
     (4, ["devices/manager"]),
     (5, ["scenes", "update", "service"]),  # service: the control socket, on the manager
-    (6, ["ui/controls", "ui/attachments"]),  # the controls, and the attachments binding them to values
+    (6, ["ui/controls", "ui/attachments", "remote/web"]),  # the controls, the attachments binding them to values; the web remote
     (7, ["ui", "ui/adapter", "ui/metering", "ui/toolbar", "ui/dialogs"]),
     (8, ["ui/routing"]),
     (9, ["app", "window", "cli"]),       # the programs: the application shell and tavoctl

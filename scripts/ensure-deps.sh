@@ -7,10 +7,11 @@ packages=(
     juce-modules-source juce-tools
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfontconfig1-dev libfreetype-dev libasound2-dev libcurl4-openssl-dev libgl-dev
-    libpng-dev libjpeg-dev libsodium-dev libclang-rt-14-dev
+    libpng-dev libjpeg-dev libsodium-dev libclang-rt-14-dev libboost-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps imagemagick
     dpkg-dev file lintian desktop-file-utils appstream strace
+    chromium chromium-driver python3-selenium iproute2
 )
 
 missing=()

@@ -1,13 +1,14 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "app/WebOption.h"
 
 #include <cstring>
 
 namespace
 {
 constexpr const char* helpText =
-    "Usage: tavo-remote [--headless | --help | --version]\n"
+    "Usage: tavo-remote [--headless [--web [ADDRESS:]PORT [--web-token-file FILE]] | --help | --version]\n"
     "\n"
     "Finds the Tavo converters reachable from this computer and shows them in a window,\n"
     "where their state is read and changed. It needs a display; tavoctl reaches the\n"
@@ -17,6 +18,12 @@ constexpr const char* helpText =
     "\n"
     "      --headless serve the converters and the control socket without a window or\n"
     "                 a display, until SIGINT, SIGTERM or SIGHUP\n"
+    "      --web [ADDRESS:]PORT\n"
+    "                 with --headless, also serve the mixer page for a browser on PORT\n"
+    "                 (0: any free port) of ADDRESS (by default 127.0.0.1); an ADDRESS\n"
+    "                 other than loopback needs a token, which every request must carry\n"
+    "      --web-token-file FILE\n"
+    "                 the token, read from FILE; without it, from $TAVO_WEB_TOKEN\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -33,6 +40,7 @@ namespace tavo
 {
 std::optional<int> answerCommandLine (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    bool headless = false, web = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -47,12 +55,31 @@ std::optional<int> answerCommandLine (int argc, const char* const* argv, std::os
             return 0;
         }
         if (std::strcmp (argument, "--headless") == 0)
+        {
+            headless = true;
             continue;
+        }
+        if (isWebOptionWithValue (argument))
+        {
+            if (i + 1 >= argc)
+            {
+                err << "tavo-remote: " << argument << " needs a value (see tavo-remote --help)\n";
+                return 2;
+            }
+            web = true;
+            ++i;
+            continue;
+        }
         if (argument[0] == '-')
         {
             err << "tavo-remote: unknown option " << argument << " (see tavo-remote --help)\n";
             return 2;
         }
+    }
+    if (web && ! headless)
+    {
+        err << "tavo-remote: --web goes with --headless (see tavo-remote --help)\n";
+        return 2;
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "app/SystemReport.h"
 #include "app/links/SystemLinkFactory.h"
 #include "log/ProgramLog.h"
+#include "remote/web/WebRemote.h"
 #include "service/ServiceRunner.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsReaders.h"
@@ -38,8 +39,23 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
 HeadlessHost::~HeadlessHost()
 {
     stopTimer();
+    web.reset();     // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
+}
+
+juce::String HeadlessHost::startWebRemote (const remote::WebRemoteConfig& config)
+{
+    web = std::make_unique<remote::WebRemote> (runner->service(), config);
+    auto error = web->start();
+    if (error.isNotEmpty())
+        web.reset();
+    return error;
+}
+
+juce::String HeadlessHost::webRemoteAddress() const
+{
+    return web != nullptr ? web->url().upToFirstOccurrenceOf ("?", false, false) : juce::String();
 }
 
 void HeadlessHost::timerCallback()

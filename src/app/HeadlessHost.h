@@ -8,6 +8,7 @@
 
 class LinkFactory;
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
+namespace tavo::remote { class WebRemote; struct WebRemoteConfig; }
 
 namespace tavo
 {
@@ -22,6 +23,11 @@ public:
     HeadlessHost (const juce::File& settingsFile, std::unique_ptr<service::ControlEndpoint> endpoint,
                   const juce::String& version, std::unique_ptr<LinkFactory> links = {});
     ~HeadlessHost() override;
+
+    /** Serves the mixer page beside the control socket: empty when it listens, else why not. */
+    juce::String startWebRemote (const remote::WebRemoteConfig& config);
+    /** The page's address, without the token. */
+    juce::String webRemoteAddress() const;
 
 private:
     void timerCallback() override;
@@ -41,5 +47,6 @@ private:
     std::unique_ptr<LinkFactory> linkFactory;
     std::unique_ptr<DeviceManager> devices;
     std::unique_ptr<service::ServiceRunner> runner;
+    std::unique_ptr<remote::WebRemote> web;
 };
 } // namespace tavo

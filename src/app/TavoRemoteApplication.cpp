@@ -4,10 +4,12 @@
 #include "app/HeadlessHost.h"
 #include "app/SettingsStore.h"
 #include "app/SystemReport.h"
+#include "app/WebOption.h"
 #include "log/ProgramLog.h"
 #include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
+#include <cstdlib>
 #include "service/ControlClient.h"
 #include "service/ServiceRunner.h"
 #include "window/MainAppWindow.h"
@@ -30,7 +32,7 @@ void TavoRemoteApplication::initialise (const juce::String& commandLine)
     tavo::setNotifier (&alerts);
 
     if (juce::StringArray::fromTokens (commandLine, true).contains ("--headless"))
-        return startHeadless();
+        return startHeadless (juce::StringArray::fromTokens (commandLine, true));
 
     // Without a display there can be no window (the OpenGL set-up would be the first to crash):
     // say so where a user started it from, and in the log where a service's output goes.
@@ -110,6 +112,7 @@ void TavoRemoteApplication::startControlService()
     tavo::service::ServiceOptions options;
     options.version = tavo::applicationVersion;
     options.localOrigin = "window";
+    options.sceneSlots = getStoredSettings();
     options.showWindow = [this]
     {
         if (mainWindow == nullptr)
@@ -121,14 +124,36 @@ void TavoRemoteApplication::startControlService()
         std::make_unique<tavo::service::ControlService> (std::move (controlEndpoint), mainWindow->getDeviceManager(), options));
 }
 
-void TavoRemoteApplication::startHeadless()
+void TavoRemoteApplication::startHeadless (const juce::StringArray& arguments)
 {
+    const auto web = tavo::readWebOption (arguments);
+    if (web.error.isNotEmpty())
+    {
+        std::cerr << "tavo-remote: " << web.error << std::endl;
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
     if (! claimControlSocket (true))
         return;
     headless = std::make_unique<tavo::HeadlessHost> (tavo::settingsFileFor (getPropertiesFileOptions ("TavoRemote")),
                                                      std::move (controlEndpoint), tavo::applicationVersion);
     std::cerr << "tavo-remote: serving the converters without a window; control socket "
               << tavo::service::controlFolder().socket().getFullPathName() << std::endl;
+    if (web.config)
+    {
+        if (const auto error = headless->startWebRemote (*web.config); error.isNotEmpty())
+        {
+            const auto line = "tavo-remote: no web remote: " + error;
+            logLine (line);
+            std::cerr << line << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+        std::cerr << "tavo-remote: the mixer page is at " << headless->webRemoteAddress()
+                  << (web.config->token.isNotEmpty() ? " (with ?token=...)" : "") << std::endl;
+    }
 }
 
 void TavoRemoteApplication::systemRequestedQuit()
@@ -166,6 +191,15 @@ void TavoRemoteApplication::shutdown()
     controlService.reset();
     controlEndpoint.reset();
     headless.reset();
+    if (tavo::DisplayLossWatch::hasLostDisplay() && mainWindow != nullptr)
+    {
+        // Every call into the broken X connection can hang: the window is not taken down, the
+        // converters are told goodbye and the program ends here.
+        mainWindow->closeDevicesAfterDisplayLoss();
+        tavo::setNotifier (nullptr);
+        setProgramLog (nullptr);
+        std::_Exit (getApplicationReturnValue());
+    }
     mainWindow.reset();
 
     tavo::setNotifier (nullptr);

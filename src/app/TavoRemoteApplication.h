@@ -52,7 +52,7 @@ private:
     void displayClosed();
 
     /** --headless: the device manager and the control service alone. */
-    void startHeadless();
+    void startHeadless (const juce::StringArray& arguments);
 
     /** Takes the control socket for this program; false when another one of this user owns it
         (for a window: that program's window is brought to the front instead, and this one

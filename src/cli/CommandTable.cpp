@@ -12,7 +12,7 @@ const std::vector<Command>& commands()
           "Lists every converter found: index, link, display name, model, firmware version and date, "
           "serial number, and the card in the expansion bay with its serial number. Exits 1 when none is found.",
           {} },
-        { "get", runGet, Reach::one, false,
+        { "get", runGet, Reach::one, true,
           "get NAME|ADDRESS [COUNT]", "read registers",
           "Reads registers from the converter and prints them decoded: levels in dB, clock sources and "
           "rates by name, trims in dBu. NAME is a register name of the register map (REG_CLOCK, "
@@ -20,7 +20,7 @@ const std::vector<Command>& commands()
           "NAME+I reads its value I. ADDRESS is a register number 0..8191. COUNT reads that many "
           "values from there.",
           { "--raw" } },
-        { "set", runSet, Reach::one, false,
+        { "set", runSet, Reach::one, true,
           "set NAME|ADDRESS VALUE", "write a register and confirm it",
           "Writes one register, reads it back and exits 3 when the converter did not take the value. "
           "Levels take dB (\"-6\", \"-6.5dB\", \"off\" or \"-inf\"), other registers a byte (12, 0x0C, 0b1100); "
@@ -51,17 +51,18 @@ const std::vector<Command>& commands()
           "page; without PAN a pair goes left to left and right to right, and a single source to the "
           "centre. Without DB, shows the mix.",
           {} },
-        { "meters", runMeters, Reach::one, false,
+        { "meters", runMeters, Reach::one, true,
           "meters [--watch] [NAME...]", "input and output levels",
           "Prints input and output levels in dBFS with their peak and clip over one interval; with "
           "--watch, one line per interval until Ctrl-C. NAME limits the list to those sources and "
-          "outputs. The converter streams its meters while the command runs and stops at the end.",
+          "outputs. On the links the converter streams its meters while the command runs and stops at the end; "
+          "through a running Tavo Remote the meters come from it.",
           { "--watch", "--interval" } },
-        { "dump", runDump, Reach::one, false,
+        { "dump", runDump, Reach::one, true,
           "dump", "every named register",
           "Reads the converter's registers and prints every register the map names, decoded.",
           { "--raw" } },
-        { "scene", runScene, Reach::allOrChosen, false, // a scene covers every converter, as the application's does
+        { "scene", runScene, Reach::allOrChosen, true, // a scene covers every converter, as the application's does
           "scene save FILE | scene load FILE [--dry-run] [--only GROUPS] [--no-ramp] | scene slot N [store]",
           "save or load a scene file, or a quick slot",
           "Saves the converters' state to a scene file of Tavo Remote (.trs), or loads one into them: "
@@ -81,7 +82,8 @@ const std::vector<Command>& commands()
           "backup cannot be written the load is not made.\n\n"
           "scene slot N recalls quick slot N (1 to 8) of each converter, as Ctrl+N does in the "
           "application (with the ramp); scene slot N store keeps the converters' state there, as "
-          "Ctrl+Shift+N does. The slots are kept in the application's settings file by serial number.",
+          "Ctrl+Shift+N does. The slots are kept in the application's settings file by serial number.\n\n"
+          "Through a running Tavo Remote, it reads or writes the file, takes the backups and runs the ramp.",
           { "--dry-run", "--only", "--ramp", "--no-ramp" } },
     };
     return table;

@@ -13,6 +13,8 @@ class CMidiDevice;
 
 namespace tavo::cli
 {
+class ServiceClient;
+
 /** What the application's settings say about its window, for the scenes tavoctl saves: the pane
     flags and the link masks of the strips. */
 struct SceneSettings
@@ -71,6 +73,8 @@ public:
     /** Through the links: the session and the chosen device; null through the service. */
     Session* session = nullptr;
     CMidiDevice* device = nullptr;
+    /** Through the service: its client; null through the links. */
+    ServiceClient* service = nullptr;
 };
 
 // The commands, as the command table (cli/CommandTable.h) runs them.

@@ -18,19 +18,18 @@ namespace
         "\"Play 03+04\"); a single side is \"Line In L\" or \"Play 03\", and a number is a device "
         "channel.\n\n"
         "While Tavo Remote runs (with its window, or as tavo-remote --headless) it holds the links; "
-        "list, clock, volume, mute and mix then go through it, over its control socket, with the "
-        "same output, and the window shows the change at once. get, set, dump, meters and scene "
-        "need the links themselves: with Tavo Remote running they exit 4, and run with --direct "
-        "once it is closed.\n\n"
+        "every command then goes through it, over its control socket, with the same output and exit "
+        "codes, and the window shows the change at once. --direct uses the links themselves, which "
+        "find the converters only once Tavo Remote is closed.\n\n"
         "Every command that uses the links ends by telling the converter goodbye as the application does at exit, "
-        "also on Ctrl-C, SIGTERM or SIGHUP (a closed terminal), which leaves it out of its reporting mode.";
+        "also on Ctrl-C, SIGTERM or SIGHUP (a closed terminal), which leaves it out of its reporting mode. "
+        "Through Tavo Remote nothing is said to the converter at the end: the running program keeps it.";
 
     const char* const exitCodes =
         "0  done\n"
         "1  no such device, or it stopped answering\n"
         "2  usage error, or a file that cannot be read or written\n"
         "3  the device refused a write or did not confirm it\n"
-        "4  the command needs the links, which a running Tavo Remote holds: close it, then use --direct\n"
         "129, 130, 143  ended by SIGHUP, Ctrl-C or SIGTERM (meters --watch ends with 0)";
 
     const char* const files =

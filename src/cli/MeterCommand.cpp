@@ -1,9 +1,11 @@
-// meters: input and output levels from the blocks the converter streams.
+// meters: input and output levels, from the blocks the converter streams to tavoctl's own
+// session, or from the meter frames of a running Tavo Remote's control service.
 #include "cli/Commands.h"
+#include "cli/ServiceClient.h"
 
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/ChannelNames.h"
-#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/MeterChannels.h"
 #include "platform/MillisecondClock.h"
 
 #include <algorithm>
@@ -14,51 +16,27 @@ namespace tavo::cli
 {
 namespace
 {
+    using Db = std::optional<double>; // dBFS to a tenth; nothing for silence
+
     struct Meter
     {
-        juce::String name;
-        bool output;
-        int channel; // device channel
-        uint32_t level = 0, peak = 0;
+        MeterChannel channel;
+        int index = 0; // place among the inputs or the outputs, as the service's frames have them
+        Db level, peak;
         bool clip = false;
-
-        int meterChannel() const { return output ? numMixInputs + channel : channel; }
     };
 
-    /** The meters in routing-page order: sources, then outputs (by the optical port's mode). */
-    std::vector<Meter> allMeters (bool adatMode)
-    {
-        std::vector<Meter> meters;
-        for (const auto& pair : sourcePairTable)
-            for (int side = 0; side < 2; ++side)
-                meters.push_back ({ sourceChannelName (pair.leftChannel + side), false, pair.leftChannel + side });
-        for (const auto& pair : outputPairTable)
-            for (int side = 0; side < 2; ++side)
-            {
-                const int ch = pair.leftChannel + side;
-                const auto name = outputChannelName (ch, adatMode);
-                const bool shown = ch < numMixOutputs && name.isNotEmpty() && std::none_of (meters.begin(), meters.end(), [ch] (const Meter& m)
-                                                                                            { return m.output && m.channel == ch; });
-                if (shown)
-                    meters.push_back ({ name, true, ch });
-            }
-        return meters;
-    }
+    Db louder (Db a, Db b) { return ! a ? b : ! b ? a : std::max (*a, *b); }
 
-    double dbfs (uint32_t level) { return 20.0 * std::log10 ((double) level / meterFullScale); }
-    juce::String dbText (uint32_t level) { return level == 0 ? juce::String ("-inf") : juce::String (dbfs (level), 1); }
-    juce::var dbJson (uint32_t level) { return level == 0 ? juce::var() : juce::var (std::round (dbfs (level) * 10.0) / 10.0); }
-
-    /** Takes the current meter words into every meter. */
-    void sample (std::vector<Meter>& meters, CMidiDevice& device)
+    /** One reading of every meter: its level, and whether it peaked or clipped since the last. */
+    void take (std::vector<Meter>& meters, const std::function<Db (const Meter&)>& level, const std::function<Db (const Meter&)>& peak,
+               const std::function<bool (const Meter&)>& clipped)
     {
-        const bool outputsOff = device.AreOutputMetersOff();
         for (auto& m : meters)
         {
-            const bool silent = m.output && outputsOff;
-            m.level = silent ? 0 : device.GetMeterLevel (m.meterChannel());
-            m.peak = std::max (m.peak, m.level);
-            m.clip = m.clip || (! silent && device.IsMeterClipped (m.meterChannel()));
+            m.level = level (m);
+            m.peak = louder (m.peak, louder (m.level, peak (m)));
+            m.clip = m.clip || clipped (m);
         }
     }
 
@@ -66,20 +44,23 @@ namespace
     {
         for (auto& m : meters)
         {
-            m.peak = 0;
+            m.peak = {};
             m.clip = false;
         }
     }
+
+    juce::String dbText (Db db) { return db ? juce::String (*db, 1) : juce::String ("-inf"); }
+    juce::var dbJson (Db db) { return db ? juce::var (*db) : juce::var(); }
 
     juce::var metersJson (const std::vector<Meter>& meters, bool output)
     {
         juce::Array<juce::var> list;
         for (const auto& m : meters)
-            if (m.output == output)
+            if (m.channel.output == output)
             {
                 auto* o = new juce::DynamicObject();
-                o->setProperty ("name", m.name);
-                o->setProperty ("channel", m.channel);
+                o->setProperty ("name", m.channel.name);
+                o->setProperty ("channel", m.channel.channel);
                 o->setProperty ("level_dbfs", dbJson (m.level));
                 o->setProperty ("peak_dbfs", dbJson (m.peak));
                 o->setProperty ("clip", m.clip);
@@ -103,7 +84,7 @@ namespace
         juce::String text;
         text << juce::String ("meter").paddedRight (' ', 20) << juce::String ("level").paddedLeft (' ', 7) << juce::String ("peak").paddedLeft (' ', 7) << "  clip\n";
         for (const auto& m : meters)
-            text << ((m.output ? "out " : "in  ") + m.name).paddedRight (' ', 20) << dbText (m.level).paddedLeft (' ', 7)
+            text << ((m.channel.output ? "out " : "in  ") + m.channel.name).paddedRight (' ', 20) << dbText (m.level).paddedLeft (' ', 7)
                  << dbText (m.peak).paddedLeft (' ', 7) << (m.clip ? "  CLIP" : "") << "\n";
         return text;
     }
@@ -112,20 +93,16 @@ namespace
     {
         juce::StringArray parts;
         for (const auto& m : meters)
-            parts.add (m.name + " " + dbText (m.level) + " (" + dbText (m.peak) + ")" + (m.clip ? " CLIP" : ""));
+            parts.add (m.channel.name + " " + dbText (m.level) + " (" + dbText (m.peak) + ")" + (m.clip ? " CLIP" : ""));
         return juce::String (time, 2) + "s  " + parts.joinIntoString (", ") + "\n";
     }
-} // namespace
 
-int runMeters (CommandContext& c)
-{
-    // The optical output's mode names channels 8..15.
-    if (int code = exitDone; ! c.readValues ({ { tavo::values::Family::opticalOut } }, code))
-        return code;
-
-    auto meters = allMeters (c.device->IsOpticalOutAdat());
-    if (! c.inv.arguments.isEmpty())
+    /** The meters the names choose, in the full list's order per name; nothing (with the usage
+        error printed and code set) for a name that is neither a source nor an output. */
+    std::optional<std::vector<Meter>> chosenMeters (CommandContext& c, const std::vector<Meter>& all, int& code)
     {
+        if (c.inv.arguments.isEmpty())
+            return all;
         std::vector<Meter> chosen;
         for (const auto& name : c.inv.arguments)
         {
@@ -137,48 +114,144 @@ int runMeters (CommandContext& c)
                 auto guess = closestSourceName (name);
                 if (guess.isEmpty())
                     guess = closestOutputName (name);
-                return c.fail (exitUsage, "unknown source or output \"" + name + "\"" + (guess.isEmpty() ? juce::String() : "; did you mean \"" + guess + "\"?"));
+                code = c.fail (exitUsage, "unknown source or output \"" + name + "\"" + (guess.isEmpty() ? juce::String() : "; did you mean \"" + guess + "\"?"));
+                return std::nullopt;
             }
-            for (const auto& m : meters)
-                if ((! m.output && std::find (sources.begin(), sources.end(), m.channel) != sources.end()) || (m.output && std::find (outputs.begin(), outputs.end(), m.channel) != outputs.end()))
+            const auto& channels = sources.empty() ? outputs : sources;
+            for (const auto& m : all)
+                if (m.channel.output == sources.empty() && std::find (channels.begin(), channels.end(), m.channel.channel) != channels.end())
                     chosen.push_back (m);
         }
-        meters = chosen;
+        return chosen;
     }
+
+    /** Takes the next reading into the meters: false with code set when none came. */
+    using Feed = std::function<bool (std::vector<Meter>&, int& code)>;
+
+    /** The blocks the converter streams to this program's session. */
+    Feed linkFeed (CommandContext& c)
+    {
+        return [&c] (std::vector<Meter>& meters, int& code)
+        {
+            if (const auto result = c.session->nextMeterBlock(); result != Session::Wait::done)
+                return (code = c.waitFailed (result)), false;
+            auto& device = *c.device;
+            const bool outputsOff = device.AreOutputMetersOff();
+            const auto silent = [outputsOff] (const Meter& m)
+            { return m.channel.output && outputsOff; };
+            const auto level = [&] (const Meter& m)
+            { return silent (m) ? Db() : meterDbfs (device.GetMeterLevel (m.channel.meter())); };
+            take (
+                meters, level, [] (const Meter&)
+                { return Db(); },
+                [&] (const Meter& m)
+                { return ! silent (m) && device.IsMeterClipped (m.channel.meter()); });
+            return true;
+        };
+    }
+
+    /** The frames the control service sends, each with the peaks and clips since the last. */
+    Feed serviceFeed (CommandContext& c)
+    {
+        return [&c] (std::vector<Meter>& meters, int& code)
+        {
+            const auto frame = c.service->nextNotification ("meters", code);
+            if (! frame)
+                return false;
+            const auto at = [&frame] (const char* inputs, const char* outputs, const Meter& m)
+            {
+                const auto list = (*frame)[m.channel.output ? outputs : inputs];
+                return list.isArray() && juce::isPositiveAndBelow (m.index, list.size()) ? list[m.index] : juce::var();
+            };
+            const auto db = [] (const juce::var& v)
+            { return v.isDouble() || v.isInt() || v.isInt64() ? Db ((double) v) : Db(); };
+            take (
+                meters, [&] (const Meter& m)
+                { return db (at ("inputs", "outputs", m)); },
+                [&] (const Meter& m)
+                { return db (at ("inputPeaks", "outputPeaks", m)); },
+                [&] (const Meter& m)
+                { return (bool) at ("inputClips", "outputClips", m); });
+            return true;
+        };
+    }
+
+    /** Asks the service for frames as often as it sends them; false with code set when it will not. */
+    bool startFrames (CommandContext& c, const std::vector<Meter>& all, int& code)
+    {
+        auto* params = new juce::DynamicObject();
+        params->setProperty ("rate", 30);
+        const auto result = c.service->call ("meters", juce::var (params), code);
+        if (! result)
+            return false;
+        // The frames list the meters as this program does; another list is another program's.
+        juce::StringArray names;
+        for (const auto* list : { "inputs", "outputs" })
+            if (const auto* a = (*result)[list].getArray())
+                for (const auto& n : *a)
+                    names.add (n.toString());
+        juce::StringArray ours;
+        for (const auto& m : all)
+            ours.add (m.channel.name);
+        if (names != ours)
+            return (code = c.fail (exitNoDevice, "the control service lists other meters than this tavoctl knows")), false;
+        return true;
+    }
+} // namespace
+
+int runMeters (CommandContext& c)
+{
+    // The optical output's mode names channels 8..15.
+    if (int code = exitDone; ! c.converter->fetch ({ { tavo::values::Family::opticalOut } }, code))
+        return code;
+
+    std::vector<Meter> all;
+    int places[2] = {};
+    for (const auto& channel : meterChannels (c.converter->adatMode()))
+    {
+        Meter m;
+        m.channel = channel;
+        m.index = places[channel.output ? 1 : 0]++;
+        all.push_back (m);
+    }
+    int code = exitDone;
+    auto chosen = chosenMeters (c, all, code);
+    if (! chosen)
+        return code;
+    auto& meters = *chosen;
+
+    if (c.service != nullptr && ! startFrames (c, all, code))
+        return code;
+    const auto next = c.service != nullptr ? serviceFeed (c) : linkFeed (c);
 
     const auto start = tavo::millisecondCounter();
     const auto intervalMs = (juce::uint32) (c.inv.intervalSeconds * 1000.0);
 
     // One reading: the peaks and clips of every block over one interval, the level of the last.
-    auto collect = [&]() -> Session::Wait
+    auto collect = [&]() -> bool
     {
         resetPeaks (meters);
         const auto readingStart = tavo::millisecondCounter();
         do
         {
-            const auto result = c.session->nextMeterBlock();
-            if (result != Session::Wait::done)
-                return result;
-            sample (meters, *c.device);
+            if (! next (meters, code))
+                return false;
         } while (tavo::millisecondCounter() - readingStart < intervalMs);
-        return Session::Wait::done;
+        return true;
     };
 
     if (! c.inv.watch)
     {
-        if (const auto result = collect(); result != Session::Wait::done)
-            return c.waitFailed (result);
+        if (! collect())
+            return code;
         c.print (readingJson (meters, {}), tableText (meters));
         return exitDone;
     }
 
     for (;;)
     {
-        const auto result = collect();
-        if (result == Session::Wait::interrupted)
-            return exitDone; // Ctrl-C is how a watch ends
-        if (result != Session::Wait::done)
-            return c.waitFailed (result);
+        if (! collect())
+            return c.env.stopSignal() != 0 ? exitDone : code; // Ctrl-C is how a watch ends
 
         const double time = (tavo::millisecondCounter() - start) / 1000.0;
         if (c.inv.json)

@@ -1,18 +1,16 @@
 // scene save, scene load and scene slot: the application's scene files and quick slots, through
-// the same document code, preview, backups and ramp.
+// the same document code and the same load (backups first, the chosen groups, the ramp).
 #include "cli/Commands.h"
+#include "cli/ServiceClient.h"
 
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/RegisterNames.h"
-#include "devices/values/DeviceValues.h"
-#include "files/SafeXmlReader.h"
-#include "files/WholeFileWriter.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "files/PropertiesXml.h"
-#include "platform/MillisecondClock.h"
+#include "files/SafeXmlReader.h"
+#include "files/WholeFileWriter.h"
 #include "scenes/SceneBackups.h"
-#include "scenes/SceneDocument.h"
-#include "scenes/ScenePlan.h"
+#include "scenes/SceneFiles.h"
+#include "scenes/SceneLoader.h"
 #include "scenes/SceneSlots.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsReaders.h"
@@ -21,15 +19,11 @@ namespace tavo::cli
 {
 namespace
 {
-    /** What a scene holds, read fresh before saving or loading: the identity and status blocks
-        in one read, the mixer's mute and output blocks in one, and the crosspoint volumes. */
-    constexpr RegisterBlock sceneBlocks[] = { { identityBlock.first, statusBlock.last }, { mixerBlocks[0].first, mixerBlocks[1].last }, mixerBlocks[2] };
-
     /** The converters a scene command covers: all, or the one --device names. */
     std::vector<int> chosenIndexes (CommandContext& c)
     {
         std::vector<int> indexes;
-        for (int i = 0; i < (int) c.session->devices().size(); ++i)
+        for (int i = 0; i < (int) c.converters.size(); ++i)
             if (! c.inv.device || *c.inv.device == i)
                 indexes.push_back (i);
         return indexes;
@@ -38,8 +32,8 @@ namespace
     bool readScene (CommandContext& c, CMidiDevice& device, int& code)
     {
         c.session->select (device);
-        for (auto b : sceneBlocks)
-            if (const auto result = c.session->read (b.first, b.last); result != Session::Wait::done)
+        for (const auto& [first, last] : scenes::sceneReadRanges())
+            if (const auto result = c.session->read (first, last); result != Session::Wait::done)
             {
                 code = c.waitFailed (result);
                 return false;
@@ -47,9 +41,25 @@ namespace
         return true;
     }
 
+    void printSaved (CommandContext& c, const juce::File& file, const juce::Array<juce::var>& saved)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("file", file.getFullPathName());
+        o->setProperty ("devices", saved);
+        c.print (juce::var (o), "saved " + juce::String (saved.size()) + (saved.size() == 1 ? " converter" : " converters") + " to " + file.getFullPathName() + "\n");
+    }
+
+    void printStored (CommandContext& c, int number, const juce::Array<juce::var>& stored)
+    {
+        juce::String text;
+        for (const auto& index : stored)
+            text << "converter " << index.toString() << ": stored in slot " << number << "\n";
+        c.print (juce::var (stored), text);
+    }
+
     int save (CommandContext& c, const juce::File& file)
     {
-        auto root = scenes::createScene (JUCE_STRINGIFY (TAVO_VERSION), c.sceneSettings.panes);
+        std::vector<std::pair<int, CMidiDevice*>> pages;
         juce::Array<juce::var> saved;
         for (int i : chosenIndexes (c))
         {
@@ -57,109 +67,48 @@ namespace
             int code = exitDone;
             if (! readScene (c, device, code))
                 return code;
-            scenes::savePage (root, i, &device, c.sceneSettings.links);
+            pages.push_back ({ i, &device });
             saved.add (i);
         }
-
-        const auto bytes = scenes::documentBytes (root);
-        if (const auto written = writeFileWhole (file, bytes); written.failed())
+        if (const auto written = scenes::saveScene (file, JUCE_STRINGIFY (TAVO_VERSION), c.sceneSettings.panes, c.sceneSettings.links, pages); written.failed())
             return c.fail (exitUsage, "cannot write " + file.getFullPathName() + ": " + written.getErrorMessage());
-
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("file", file.getFullPathName());
-        o->setProperty ("devices", saved);
-        c.print (juce::var (o), "saved " + juce::String (saved.size()) + (saved.size() == 1 ? " converter" : " converters") + " to " + file.getFullPathName() + "\n");
+        printSaved (c, file, saved);
         return exitDone;
     }
 
-    juce::String plural (int n, const char* one, const char* many) { return juce::String (n) + " " + (n == 1 ? one : many); }
-
-    juce::var changeJson (const scenes::Plan& plan, const scenes::Change& change)
+    /** Loads the pages into their converters (read fresh by the caller) through the scene loader:
+        the backups, the writes, the ramp on tavoctl's own clock, then what was written read back.
+        absent: the converters the scene has no page for. */
+    int apply (CommandContext& c, const std::vector<scenes::SceneLoader::Target>& targets, juce::Array<juce::var> absent, const juce::String& stepName)
     {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("name", tavo::values::nameOf (change.ref, plan.adatMode));
-        o->setProperty ("group", scenes::groupName (change.group));
-        o->setProperty ("from", tavo::values::text (change.ref, change.before));
-        o->setProperty ("to", tavo::values::text (change.ref, change.after));
-        return juce::var (o);
-    }
+        scenes::SceneLoader loader (targets, c.inv.sceneLoad, stepName);
+        if (const auto started = loader.start (JUCE_STRINGIFY (TAVO_VERSION), scenes::backupFolder()); started.failed())
+            return c.fail (exitRefused, "the scene is not loaded: " + started.getErrorMessage());
 
-    /** Raises the ramp's levels step by step on the device's own time, servicing it between. */
-    int runRamp (CommandContext& c, CMidiDevice& device, scenes::Ramp& ramp)
-    {
-        const auto start = tavo::millisecondCounter();
-        while (! ramp.isFinished())
+        // The ramp on tavoctl's own clock, a tick at a time as the application's timer steps it.
+        while (! loader.isFinished())
         {
-            const auto due = start + (juce::uint32) ((ramp.getStepsDone() + 1) * scenes::Ramp::stepMs);
-            const auto waited = c.session->waitUntil ([due] { return (juce::int32) (tavo::millisecondCounter() - due) >= 0; }, 1.0);
-            if (waited != Session::Wait::done && waited != Session::Wait::timedOut)
+            if (const auto waited = c.session->serviceFor (0.016); waited != Session::Wait::done)
                 return c.waitFailed (waited); // the levels stay at the lower of old and new
-            ramp.step (device);
+            loader.tick();
         }
-        return exitDone;
-    }
 
-    /** Loads one converter's page: what changes, its backup, the writes, the ramp and their
-        confirmation. Text and JSON are added to. */
-    int loadPage (CommandContext& c, int index, const juce::XmlElement& page, juce::String& text, juce::Array<juce::var>& pages)
-    {
-        const auto& options = c.inv.sceneLoad;
-        auto& device = *c.session->devices()[(size_t) index];
-        int code = exitDone;
-        if (! readScene (c, device, code))
-            return code;
-
-        const auto plan = scenes::planPage (page, device);
-        const int count = plan.count (options.groups);
-        const bool writing = ! options.dryRun && count > 0;
-        juce::File backup;
-        if (writing)
-            if (const auto saved = scenes::writeBackup (device, index, JUCE_STRINGIFY (TAVO_VERSION), scenes::backupFolder(), &backup); saved.failed())
-                return c.fail (exitRefused, "converter " + juce::String (index) + ": the scene is not loaded: " + saved.getErrorMessage());
-
-        text << "converter " << index << ": " << plural (count, "value", "values") << (options.dryRun ? " would change" : " changed") << "\n";
-        if (plan.clockNote.isNotEmpty() && (contains (options.groups, scenes::Group::clock) || contains (options.groups, scenes::Group::digitalIo)))
-            text << "  " << plan.clockNote << "\n";
-        juce::Array<juce::var> changes;
-        for (int g = 0; g < scenes::numGroups; ++g)
-            for (const auto& change : plan.changes)
-                if (change.shown && (int) change.group == g && contains (options.groups, change.group))
-                {
-                    text << "  " << scenes::groupName (change.group) << ": " << plan.lineText (change, "->") << "\n";
-                    changes.add (changeJson (plan, change));
-                }
-        if (! plan.skipped.isEmpty())
-            text << "  skipped, not on this converter: " << plan.skipped.joinIntoString (", ") << "\n";
-
-        juce::Array<juce::var> ramped;
-        if (writing)
+        juce::Array<juce::var> pages = absent;
+        for (const auto& page : loader.getPages())
         {
-            text << "  backup: " << backup.getFullPathName() << "\n";
-            auto ramp = scenes::apply (plan, device, options);
-            for (const auto& level : ramp.getLevels())
+            if (const auto written = loader.registersWritten (*page); ! written.empty())
             {
-                text << "  ramp: " << tavo::values::nameOf (level.ref, plan.adatMode) << " " << tavo::values::text (level.ref, { level.from })
-                     << " -> " << tavo::values::text (level.ref, { level.to }) << " in " << scenes::Ramp::steps << " steps over "
-                     << scenes::Ramp::steps * scenes::Ramp::stepMs << " ms\n";
-                ramped.add (tavo::values::nameOf (level.ref, plan.adatMode));
+                int code = exitDone;
+                c.session->select (*page->target.device);
+                c.device = page->target.device;
+                if (! c.confirm (written, code))
+                    return code;
             }
-            if (const auto result = runRamp (c, device, ramp); result != exitDone)
-                return result;
-            if (! c.confirm (plan.registersWritten (options.groups), code))
-                return code;
+            pages.add (loader.pageJson (*page));
         }
-
-        juce::StringArray skipped = plan.skipped;
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("device", index);
-        o->setProperty ("written", writing);
-        o->setProperty ("changes", changes);
-        o->setProperty ("skipped", juce::var (skipped));
-        o->setProperty ("ramped", ramped);
-        o->setProperty ("backup", backup == juce::File() ? juce::var() : juce::var (backup.getFullPathName()));
-        if (plan.clockNote.isNotEmpty())
-            o->setProperty ("clock", plan.clockNote);
-        pages.add (juce::var (o));
+        // In the converters' order, as the service answers.
+        std::sort (pages.begin(), pages.end(), [] (const juce::var& a, const juce::var& b) { return (int) a["device"] < (int) b["device"]; });
+        c.print (scenes::loadJson (pages), scenes::loadText (pages, c.inv.sceneLoad));
         return exitDone;
     }
 
@@ -170,21 +119,23 @@ namespace
         if (root == nullptr)
             return c.fail (exitUsage, "cannot read the scene " + file.getFullPathName() + ": " + error);
 
-        juce::Array<juce::var> pages;
-        juce::String text;
+        std::vector<scenes::SceneLoader::Target> targets;
+        juce::Array<juce::var> absent;
         for (int i : chosenIndexes (c))
         {
+            auto& device = *c.session->devices()[(size_t) i];
             const auto* page = scenes::findPage (*root, i);
             if (page == nullptr)
             {
-                text << "converter " << i << ": the scene has no page for it\n";
+                absent.add (scenes::pageNotInScene (i));
                 continue;
             }
-            if (const auto code = loadPage (c, i, *page, text, pages); code != exitDone)
+            int code = exitDone;
+            if (! readScene (c, device, code))
                 return code;
+            targets.push_back ({ i, &device, page });
         }
-        c.print (juce::var (pages), text);
-        return exitDone;
+        return apply (c, targets, absent, "Load Scene " + file.getFileName());
     }
 
     /** scene slot N: recalls each chosen converter's slot N; scene slot N store keeps its state there. */
@@ -197,8 +148,9 @@ namespace
         if (store && ! readSettingsFile (c.env.settingsFile, settings, error))
             return c.fail (exitUsage, "cannot store the slot: the settings file " + c.env.settingsFile.getFullPathName() + " cannot be read: " + error);
 
-        juce::Array<juce::var> pages;
-        juce::String text;
+        juce::Array<juce::var> stored;
+        std::vector<std::unique_ptr<juce::XmlElement>> kept; // the slots' documents, while they load
+        std::vector<scenes::SceneLoader::Target> targets;
         for (int i : chosenIndexes (c))
         {
             auto& device = *c.session->devices()[(size_t) i];
@@ -212,29 +164,109 @@ namespace
                 if (! readScene (c, device, code))
                     return code;
                 keys::writeSceneSlot (settings, serial, number, scenes::slotText (device, JUCE_STRINGIFY (TAVO_VERSION)));
-                text << "converter " << i << ": stored in slot " << number << "\n";
-                pages.add (i);
+                stored.add (i);
                 continue;
             }
 
-            const auto kept = keys::readSceneSlot (c.settings, serial, number);
-            if (kept.isEmpty())
+            const auto slotText = keys::readSceneSlot (c.settings, serial, number);
+            if (slotText.isEmpty())
                 return c.fail (exitUsage, "converter " + juce::String (i) + ": slot " + juce::String (number) + " is empty");
-            const auto root = scenes::readSlotText (kept, error);
+            auto root = scenes::readSlotText (slotText, error);
             if (root == nullptr)
                 return c.fail (exitUsage, "converter " + juce::String (i) + ": slot " + juce::String (number) + " cannot be read: " + error);
-            if (const auto code = loadPage (c, i, *scenes::onlyPage (*root), text, pages); code != exitDone)
+            int code = exitDone;
+            if (! readScene (c, device, code))
                 return code;
+            targets.push_back ({ i, &device, scenes::onlyPage (*root) });
+            kept.push_back (std::move (root));
         }
 
+        if (! store)
+            return apply (c, targets, {}, "Recall Slot " + juce::String (number));
+
+        juce::MemoryOutputStream document;
+        writePropertiesXml (settings.getAllProperties(), document);
+        if (const auto written = writeFileWhole (c.env.settingsFile, document.getData(), document.getDataSize()); written.failed())
+            return c.fail (exitUsage, "cannot write " + c.env.settingsFile.getFullPathName() + ": " + written.getErrorMessage());
+        printStored (c, number, stored);
+        return exitDone;
+    }
+
+    /** A load's options as the service's sceneLoad and sceneSlot take them. */
+    void addLoadOptions (juce::DynamicObject& params, const scenes::LoadOptions& options)
+    {
+        params.setProperty ("dryRun", options.dryRun);
+        params.setProperty ("ramp", options.ramp);
+        if (options.groups == scenes::allGroups)
+            return;
+        juce::Array<juce::var> only;
+        for (int g = 0; g < scenes::numGroups; ++g)
+            if (scenes::contains (options.groups, (scenes::Group) g))
+                only.add (scenes::groupName ((scenes::Group) g));
+        params.setProperty ("only", only);
+    }
+
+    /** The scene commands through the control service: it reads, writes and loads the file. */
+    int throughService (CommandContext& c, bool saving, const juce::File& file)
+    {
+        auto* params = new juce::DynamicObject();
+        params->setProperty ("file", file.getFullPathName());
+        const auto& options = c.inv.sceneLoad;
+        if (saving)
+        {
+            // The window's layout as the application's settings keep it, as saved here without it.
+            const auto& s = c.sceneSettings;
+            auto* panes = new juce::DynamicObject();
+            panes->setProperty ("showAdapter", s.panes.showAdapter);
+            panes->setProperty ("showXBay", s.panes.showXBay);
+            auto* links = new juce::DynamicObject();
+            links->setProperty ("inputs", (juce::int64) s.links.inputs);
+            links->setProperty ("outputs", (juce::int64) s.links.outputs);
+            params->setProperty ("panes", juce::var (panes));
+            params->setProperty ("links", juce::var (links));
+        }
+        else
+            addLoadOptions (*params, options);
+
+        int code = exitDone;
+        const auto result = c.service->call (saving ? "sceneSave" : "sceneLoad", juce::var (params), code, ! c.inv.device.has_value());
+        if (! result)
+            return code;
+        if (saving)
+        {
+            const auto* saved = (*result)["devices"].getArray();
+            printSaved (c, file, saved != nullptr ? *saved : juce::Array<juce::var>());
+            return exitDone;
+        }
+        const auto* pages = (*result)["pages"].getArray();
+        if (pages == nullptr)
+            return c.fail (exitNoDevice, "the control service did not tell what the load changed");
+        c.print (scenes::loadJson (*pages), scenes::loadText (*pages, options));
+        return exitDone;
+    }
+
+    /** scene slot through the control service: the running program keeps the slots. */
+    int slotThroughService (CommandContext& c, int number, bool store)
+    {
+        auto* params = new juce::DynamicObject();
+        params->setProperty ("slot", number);
+        params->setProperty ("store", store);
+        if (! store)
+            addLoadOptions (*params, c.inv.sceneLoad);
+        int code = exitDone;
+        const auto result = c.service->call ("sceneSlot", juce::var (params), code, ! c.inv.device.has_value());
+        if (! result)
+            return code;
         if (store)
         {
-            juce::MemoryOutputStream document;
-            writePropertiesXml (settings.getAllProperties(), document);
-            if (const auto written = writeFileWhole (c.env.settingsFile, document.getData(), document.getDataSize()); written.failed())
-                return c.fail (exitUsage, "cannot write " + c.env.settingsFile.getFullPathName() + ": " + written.getErrorMessage());
+            const auto* stored = (*result)["devices"].getArray();
+            printStored (c, number, stored != nullptr ? *stored : juce::Array<juce::var>());
+            return exitDone;
         }
-        c.print (juce::var (pages), text);
+        const auto* pages = (*result)["pages"].getArray();
+        if (pages == nullptr)
+            return c.fail (exitNoDevice, "the control service did not tell what the recall changed");
+        c.print (scenes::loadJson (*pages), scenes::loadText (*pages, c.inv.sceneLoad));
         return exitDone;
     }
 } // namespace
@@ -243,7 +275,7 @@ int runScene (CommandContext& c)
 {
     const auto& args = c.inv.arguments;
     const auto usage = "usage: tavoctl scene save FILE | tavoctl scene load FILE [--dry-run] [--only GROUPS] [--no-ramp] | tavoctl scene slot N [store]";
-    const bool isSlot = args[0] == "slot";
+    const bool isSlot = args.size() > 0 && args[0] == "slot";
     if (isSlot ? (args.size() != 2 && ! (args.size() == 3 && args[2] == "store")) : (args.size() != 2 || (args[0] != "save" && args[0] != "load")))
         return c.fail (exitUsage, usage);
 
@@ -258,12 +290,14 @@ int runScene (CommandContext& c)
         const auto n = args[1].getIntValue();
         if (! args[1].containsOnly ("0123456789") || n < 1 || n > tavo::settingsKeys::numSceneSlots)
             return c.fail (exitUsage, "the slot is a number from 1 to " + juce::String (tavo::settingsKeys::numSceneSlots));
-        return slot (c, n, storing);
+        return c.service != nullptr ? slotThroughService (c, n, storing) : slot (c, n, storing);
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
     if (args[0] == "save" && ! file.getParentDirectory().isDirectory())
         return c.fail (exitUsage, "cannot write " + file.getFullPathName() + ": there is no folder " + file.getParentDirectory().getFullPathName());
+    if (c.service != nullptr)
+        return throughService (c, args[0] == "save", file);
     return args[0] == "save" ? save (c, file) : load (c, file);
 }
 } // namespace tavo::cli

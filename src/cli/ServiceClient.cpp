@@ -22,6 +22,7 @@ namespace
     constexpr int protocolVersion = 1;
     /** Answers are short: a list of converters or a few values. More is not an answer of this protocol. */
     constexpr size_t maxAnswerBytes = 1024 * 1024;
+    constexpr size_t maxKeptNotifications = 64;
 
     /** The exit code an error of the service means for a command. */
     int exitCodeOf (int error)
@@ -79,7 +80,7 @@ std::unique_ptr<ServiceClient> ServiceClient::connect (Environment& environment,
     // Quiet while asking: no answer means no service, which the caller tells or passes over.
     client->quiet = true;
     int code = exitDone;
-    const auto version = client->call ("version", {}, code);
+    const auto version = client->send ("version", {}, code);
     client->quiet = false;
     if (! version)
         return (whyNot = "the program on " + path + " did not answer"), nullptr;
@@ -125,7 +126,39 @@ std::optional<std::string> ServiceClient::readLine (int& code)
     }
 }
 
-std::optional<juce::var> ServiceClient::call (const juce::String& method, const juce::var& params, int& code)
+std::optional<juce::var> ServiceClient::call (const juce::String& method, const juce::var& params, int& code, bool allConverters)
+{
+    auto* withConverter = new juce::DynamicObject();
+    if (auto* given = params.getDynamicObject())
+        for (const auto& p : given->getProperties())
+            withConverter->setProperty (p.name, p.value);
+    if (! allConverters)
+        withConverter->setProperty ("converter", chosen.converter);
+    return send (method, juce::var (withConverter), code);
+}
+
+std::optional<juce::var> ServiceClient::nextNotification (const juce::String& method, int& code)
+{
+    for (;;)
+    {
+        for (auto it = notifications.begin(); it != notifications.end(); ++it)
+            if ((*it)["method"].toString() == method)
+            {
+                const auto params = (*it)["params"];
+                notifications.erase (notifications.begin(), it + 1);
+                return params;
+            }
+        notifications.clear();
+        const auto line = readLine (code);
+        if (! line)
+            return std::nullopt;
+        const auto message = juce::JSON::parse (juce::String::fromUTF8 (line->data(), (int) line->size()));
+        if (message.isObject() && ! message.hasProperty ("id"))
+            notifications.push_back (message);
+    }
+}
+
+std::optional<juce::var> ServiceClient::send (const juce::String& method, const juce::var& params, int& code)
 {
     const int id = nextId++;
     auto* request = new juce::DynamicObject();
@@ -145,8 +178,16 @@ std::optional<juce::var> ServiceClient::call (const juce::String& method, const 
         if (! answer)
             return std::nullopt;
         const auto message = juce::JSON::parse (juce::String::fromUTF8 (answer->data(), (int) answer->size()));
+        if (message.isObject() && ! message.hasProperty ("id"))
+        {
+            // Kept for nextNotification; a client that asks for none keeps only a few.
+            notifications.push_back (message);
+            if (notifications.size() > maxKeptNotifications)
+                notifications.erase (notifications.begin());
+            continue;
+        }
         if (! message.isObject() || message["id"] != juce::var (id))
-            continue; // a notification, or not a message of this protocol
+            continue; // not an answer to this request
         if (const auto error = message["error"]; error.isObject())
             return (code = fail (exitCodeOf ((int) error["code"]), error["message"].toString())), std::nullopt;
         return message["result"];
@@ -155,7 +196,7 @@ std::optional<juce::var> ServiceClient::call (const juce::String& method, const 
 
 bool ServiceClient::list (std::vector<service::ConverterEntry>& converters, int& code)
 {
-    const auto result = call ("list", {}, code);
+    const auto result = send ("list", {}, code);
     if (! result)
         return false;
     if (! result->isArray())
@@ -181,7 +222,7 @@ bool ServiceClient::fetch (const std::vector<values::ValueRef>& refs, int& code)
     auto* params = new juce::DynamicObject();
     params->setProperty ("converter", chosen.converter);
     params->setProperty ("names", names);
-    const auto result = call ("get", juce::var (params), code);
+    const auto result = send ("get", juce::var (params), code);
     if (! result)
         return false;
     const auto got = (*result)["values"];
@@ -214,7 +255,7 @@ bool ServiceClient::change (const std::vector<std::pair<values::ValueRef, values
         params->setProperty ("converter", chosen.converter);
         params->setProperty ("name", values::nameOf (ref, chosen.opticalOutAdat));
         params->setProperty ("value", values::text (ref, value));
-        if (! call ("set", juce::var (params), code))
+        if (! send ("set", juce::var (params), code))
             return false;
     }
     // A whole value changed changes its parts too: what the command shows is read again.

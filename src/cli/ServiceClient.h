@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavo::cli
 {
@@ -35,6 +36,15 @@ public:
     /** The converter the value methods work on. */
     void choose (const service::ConverterEntry& converter) { chosen = converter; }
 
+    /** Sends a request about the chosen converter (its name added to the params, unless
+        allConverters) and waits for the answer: the result, or nothing with the error printed and
+        code set to the exit code it means. */
+    std::optional<juce::var> call (const juce::String& method, const juce::var& params, int& code, bool allConverters = false);
+
+    /** The next notification of this method, waiting at most the timeout: its params, or nothing
+        with code set (the error printed; 128 + the signal, unprinted, when one came). */
+    std::optional<juce::var> nextNotification (const juce::String& method, int& code);
+
     // ConverterValues
     bool fetch (const std::vector<tavo::values::ValueRef>& refs, int& code) override;
     bool fetchClock (int& code) override;
@@ -48,7 +58,7 @@ private:
 
     /** Sends a request and waits for its answer: the result, or nothing with the error printed
         and code set. */
-    std::optional<juce::var> call (const juce::String& method, const juce::var& params, int& code);
+    std::optional<juce::var> send (const juce::String& method, const juce::var& params, int& code);
     /** The next whole line, waiting at most the timeout; nothing at the timeout, end or signal. */
     std::optional<std::string> readLine (int& code);
     int fail (int code, const juce::String& message) const;
@@ -59,6 +69,7 @@ private:
     double timeout;
     int nextId = 1;
     std::string input;
+    std::vector<juce::var> notifications; // taken while waiting for an answer
     juce::String mismatch;
     bool quiet = false; // while probing: errors are not printed
     service::ConverterEntry chosen;

@@ -118,6 +118,8 @@ namespace
         CommandContext context (*chosen, env, settings.values);
         context.converters = std::move (converters);
         context.converter = &client;
+        context.service = &client;
+        context.sceneSettings = settings.scene;
         return command.run (context);
     }
 } // namespace

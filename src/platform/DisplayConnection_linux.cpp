@@ -5,7 +5,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -20,6 +23,21 @@ XIOErrorHandler previousHandler = nullptr;
     return windowSystem != nullptr && windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
 }
 
+// How long the quit after a lost display may take before the process just ends: a thread
+// that was inside the X library when the connection broke can leave its lock held, and the
+// message thread may already be waiting for it.
+constexpr auto quitDeadline = std::chrono::seconds (10);
+
+void endIfStillRunningLater()
+{
+    std::thread ([] {
+        std::this_thread::sleep_for (quitDeadline);
+        static const char line[] = "tavo-remote lost its display and could not quit within 10 s: it ends now.\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, line, sizeof line - 1);
+        std::_Exit (1);
+    }).detach();
+}
+
 // Called first when the connection breaks: the X library's default ends the process here.
 int onConnectionBroken (::Display*)
 {
@@ -27,6 +45,7 @@ int onConnectionBroken (::Display*)
     {
         auto callback = *lostCallback;
         juce::MessageManager::callAsync ([callback] { callback(); });
+        endIfStillRunningLater();
     }
     return 0;
 }

@@ -1,10 +1,13 @@
-// The control service's sockets: accepting, reading lines, writing answers, dropping clients.
+// The control service's clients: the socket's accepted and read, lines taken from any transport,
+// answers queued, slow and silent clients dropped.
 #include "service/ServiceClient.h"
+#include "service/SocketTransport.h"
 
 #include "devices/protocol/CMidiDevice.h"
 #include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -44,7 +47,7 @@ ControlService::~ControlService()
     for (auto* device : devices.getActiveDevices())
         device->RemoveListener (this);
     for (auto& [id, client] : clients)
-        ::close (client->fd);
+        client->transport->close();
     clients.clear();
     ::close (epollFd);
 }
@@ -63,8 +66,11 @@ void ControlService::pump()
         auto* client = clientWithId ((int) events[i].data.u64);
         if (client == nullptr || client->closing)
             continue;
-        if ((events[i].events & EPOLLOUT) != 0)
-            writeTo (*client);
+        auto* socket = dynamic_cast<SocketTransport*> (client->transport.get());
+        if (socket == nullptr)
+            continue;
+        if ((events[i].events & EPOLLOUT) != 0 && ! socket->writeReady())
+            closeLater (*client, {});
         if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && ! client->closing && ! client->readClosed)
             readFrom (*client);
         if ((events[i].events & (EPOLLHUP | EPOLLERR)) != 0)
@@ -77,6 +83,8 @@ void ControlService::pump()
 void ControlService::tick()
 {
     const auto now = tavo::millisecondCounter();
+    // Clients of one rate are due together: each converter's frame of a rate is made once a tick.
+    std::map<std::pair<juce::String, juce::uint32>, std::string> meterFrames;
     for (auto& [id, client] : clients)
     {
         if (client->closing)
@@ -94,14 +102,77 @@ void ControlService::tick()
         {
             client->meterDueAt += client->meterIntervalMs;
             if (! isLater (client->meterDueAt, now))
-                client->meterDueAt = now + client->meterIntervalMs; // fell behind: no burst to catch up
+                client->meterDueAt = nextMeterFrame (now, client->meterIntervalMs); // fell behind: no burst to catch up
             if (auto* device = deviceWithKey (client->meterConverter))
-                sendMeters (*client, *device);
+            {
+                const auto group = std::make_pair (client->meterConverter, client->meterIntervalMs);
+                auto& frame = meterFrames[group];
+                if (frame.empty())
+                    frame = meterLine (*device, meterPeaks[group]);
+                send (*client, frame);
+            }
         }
     }
+    // Peaks are kept only for the rates some client still takes.
+    for (auto group = meterPeaks.begin(); group != meterPeaks.end();)
+    {
+        const bool taken = std::any_of (clients.begin(), clients.end(), [&] (const auto& entry)
+                                        { return ! entry.second->closing && entry.second->meterConverter == group->first.first
+                                                 && entry.second->meterIntervalMs == group->first.second; });
+        group = taken ? std::next (group) : meterPeaks.erase (group);
+    }
+    tickSceneLoads();
     finishSets (true);
+    finishReads (true);
     flushChanges();
     reapClosed();
+}
+
+int ControlService::connect (std::unique_ptr<ClientTransport> transport)
+{
+    if ((int) clients.size() >= maxClients)
+    {
+        transport->deliver (rpc::errorLine ({}, rpc::tooManyClients, juce::String (maxClients) + " clients are connected already; try again later"));
+        transport->close();
+        return 0;
+    }
+    auto client = std::make_unique<Client>();
+    client->id = nextClientId++;
+    client->transport = std::move (transport);
+    client->connectedAt = tavo::millisecondCounter();
+    const int id = client->id;
+    clients[id] = std::move (client);
+    return id;
+}
+
+void ControlService::received (int clientId, const char* data, size_t size)
+{
+    auto* client = clientWithId (clientId);
+    if (client == nullptr || client->closing || client->readClosed)
+        return;
+    take (*client, data, size);
+    flushChanges();
+    reapClosed();
+}
+
+void ControlService::inputEnded (int clientId)
+{
+    if (auto* client = clientWithId (clientId); client != nullptr && ! client->closing && ! client->readClosed)
+        endInput (*client);
+    reapClosed();
+}
+
+void ControlService::disconnected (int clientId)
+{
+    if (auto* client = clientWithId (clientId))
+        closeLater (*client, {});
+    reapClosed();
+}
+
+bool ControlService::isConnected (int clientId) const
+{
+    const auto* client = clientWithId (clientId);
+    return client != nullptr && ! client->closing;
 }
 
 void ControlService::acceptClients()
@@ -119,33 +190,21 @@ void ControlService::acceptClients()
             ::close (fd);
             continue;
         }
-        if ((int) clients.size() >= maxClients)
-        {
-            const auto line = rpc::errorLine ({}, rpc::tooManyClients, juce::String (maxClients) + " clients are connected already; try again later");
-            [[maybe_unused]] const auto sent = ::send (fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::close (fd);
-            continue;
-        }
-
-        auto client = std::make_unique<Client>();
-        client->fd = fd;
-        client->id = nextClientId++;
-        client->connectedAt = tavo::millisecondCounter();
-        epoll_event event {};
-        event.events = EPOLLIN;
-        event.data.u64 = (uint64_t) client->id;
-        ::epoll_ctl (epollFd, EPOLL_CTL_ADD, fd, &event);
-        clients[client->id] = std::move (client);
+        auto transport = std::make_unique<SocketTransport> (fd, epollFd);
+        auto* socket = transport.get();
+        if (const int id = connect (std::move (transport)); id != 0)
+            socket->watch (id);
     }
 }
 
 void ControlService::readFrom (Client& client)
 {
+    auto& socket = static_cast<SocketTransport&> (*client.transport);
     char buffer[readChunk];
     size_t taken = 0;
-    while (taken < readPerPump && ! client.closing)
+    while (taken < readPerPump && ! client.closing && ! client.readClosed)
     {
-        const auto n = ::recv (client.fd, buffer, sizeof (buffer), MSG_DONTWAIT);
+        const auto n = ::recv (socket.fd(), buffer, sizeof (buffer), MSG_DONTWAIT);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         {
             closeLater (client, {});
@@ -153,93 +212,69 @@ void ControlService::readFrom (Client& client)
         }
         if (n == 0)
         {
-            // The client sent all it will (a line left unfinished is never run); it still gets
-            // the answers its sets wait for.
-            client.readClosed = true;
-            client.input.clear();
-            client.partialSince = 0;
-            updateInterest (client);
-            if (! awaitsAnswer (client))
-                closeLater (client, {});
+            socket.stopReading();
+            endInput (client);
             return;
         }
         if (n < 0)
             break;
         taken += (size_t) n;
-        client.input.append (buffer, (size_t) n);
-
-        size_t start = 0;
-        for (size_t end; ! client.closing && (end = client.input.find ('\n', start)) != std::string::npos; start = end + 1)
-        {
-            size_t length = end - start;
-            if (length > 0 && client.input[start + length - 1] == '\r')
-                --length;
-            if (length > 0)
-                handleLine (client, client.input.data() + start, length);
-        }
-        client.input.erase (0, start);
-        if (client.input.size() > rpc::maxLineBytes && ! client.closing)
-        {
-            send (client, rpc::errorLine ({}, rpc::lineTooLong, "a line is at most " + juce::String ((int) rpc::maxLineBytes) + " bytes"));
-            closeLater (client, "sent a line over " + juce::String ((int) rpc::maxLineBytes) + " bytes");
-        }
-        client.partialSince = client.input.empty() ? 0 : (client.partialSince != 0 ? client.partialSince : juce::jmax (1u, tavo::millisecondCounter()));
+        take (client, buffer, (size_t) n);
     }
+}
+
+void ControlService::take (Client& client, const char* data, size_t size)
+{
+    client.input.append (data, size);
+    size_t start = 0;
+    for (size_t end; ! client.closing && (end = client.input.find ('\n', start)) != std::string::npos; start = end + 1)
+    {
+        size_t length = end - start;
+        if (length > 0 && client.input[start + length - 1] == '\r')
+            --length;
+        if (length > 0)
+            handleLine (client, client.input.data() + start, length);
+    }
+    client.input.erase (0, start);
+    if (client.input.size() > rpc::maxLineBytes && ! client.closing)
+    {
+        send (client, rpc::errorLine ({}, rpc::lineTooLong, "a line is at most " + juce::String ((int) rpc::maxLineBytes) + " bytes"));
+        closeLater (client, "sent a line over " + juce::String ((int) rpc::maxLineBytes) + " bytes");
+    }
+    client.partialSince = client.input.empty() ? 0 : (client.partialSince != 0 ? client.partialSince : juce::jmax (1u, tavo::millisecondCounter()));
+}
+
+void ControlService::endInput (Client& client)
+{
+    // The client sent all it will (a line left unfinished is never run); it still gets the
+    // answers its sets wait for.
+    client.readClosed = true;
+    client.input.clear();
+    client.partialSince = 0;
+    if (! awaitsAnswer (client))
+        closeLater (client, {});
 }
 
 void ControlService::send (Client& client, const std::string& line)
 {
-    if (client.fd < 0)
+    if (client.dropped)
         return;
-    if (client.output.size() + line.size() > maxQueuedBytes)
+    if (client.transport->queuedBytes() + line.size() > maxQueuedBytes)
     {
-        logLine ("Control socket: client " + juce::String (client.id) + " does not read what it is sent; it is dropped");
-        client.output.clear();
+        logLine ("Control service: client " + juce::String (client.id) + " does not read what it is sent; it is dropped");
+        client.dropped = true;
         closeLater (client, {});
         return;
     }
-    client.output += line;
-    if (! client.writesWatched)
-        writeTo (client);
-}
-
-void ControlService::writeTo (Client& client)
-{
-    while (! client.output.empty())
-    {
-        const auto n = ::send (client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (n <= 0)
-        {
-            client.output.clear();
-            closeLater (client, {});
-            return;
-        }
-        client.output.erase (0, (size_t) n);
-    }
-    watchWrites (client, ! client.output.empty());
-}
-
-void ControlService::watchWrites (Client& client, bool on)
-{
-    if (client.writesWatched == on || client.fd < 0)
-        return;
-    client.writesWatched = on;
-    updateInterest (client);
-}
-
-void ControlService::updateInterest (Client& client)
-{
-    epoll_event event {};
-    event.events = (client.readClosed ? 0u : (uint32_t) EPOLLIN) | (client.writesWatched ? (uint32_t) EPOLLOUT : 0u);
-    event.data.u64 = (uint64_t) client.id;
-    ::epoll_ctl (epollFd, EPOLL_CTL_MOD, client.fd, &event);
+    client.transport->deliver (line);
 }
 
 bool ControlService::awaitsAnswer (const Client& client) const
 {
     for (const auto& p : pendingSets)
+        if (p->clientId == client.id)
+            return true;
+    for (const auto& p : pendingReads)
         if (p->clientId == client.id)
             return true;
     return false;
@@ -251,26 +286,24 @@ void ControlService::closeLater (Client& client, const juce::String& why)
         return;
     client.closing = true;
     if (why.isNotEmpty())
-        logLine ("Control socket: client " + juce::String (client.id) + " closed: it " + why);
+        logLine ("Control service: client " + juce::String (client.id) + " closed: it " + why);
 }
 
 void ControlService::reapClosed()
 {
+    std::vector<std::unique_ptr<Client>> gone;
     for (auto it = clients.begin(); it != clients.end();)
     {
-        auto& client = *it->second;
-        if (! client.closing)
+        if (it->second->closing)
         {
-            ++it;
-            continue;
+            gone.push_back (std::move (it->second));
+            it = clients.erase (it);
         }
-        // The last answer (why it is closed) goes out if the socket takes it at once.
-        if (! client.output.empty())
-            [[maybe_unused]] const auto sent = ::send (client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::epoll_ctl (epollFd, EPOLL_CTL_DEL, client.fd, nullptr);
-        ::close (client.fd);
-        it = clients.erase (it);
+        else
+            ++it;
     }
+    for (auto& client : gone)
+        client->transport->close();
 }
 
 ControlService::Client* ControlService::clientWithId (int id) const

@@ -1,29 +1,34 @@
 #include "service/JsonRpc.h"
 
+#include <cstring>
+
 namespace tavo::service::rpc
 {
 namespace
 {
-    /** The deepest nesting of arrays and objects, outside strings; stops counting past the cap. */
+    /** The deepest nesting of arrays and objects, outside strings; stops counting past the cap.
+        Strings are read as the JSON library reads them, which also takes them in single quotes:
+        a '"' inside one must not hide the brackets after it. */
     int nestingOf (const char* data, size_t size)
     {
         int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
+        char quote = 0; // the quote the string being read began with; 0 outside strings
+        bool escaped = false;
         for (size_t i = 0; i < size && deepest <= maxNesting; ++i)
         {
             const char c = data[i];
-            if (inString)
+            if (quote != 0)
             {
                 if (escaped)
                     escaped = false;
                 else if (c == '\\')
                     escaped = true;
-                else if (c == '"')
-                    inString = false;
+                else if (c == quote)
+                    quote = 0;
                 continue;
             }
-            if (c == '"')
-                inString = true;
+            if (c == '"' || c == '\'')
+                quote = c;
             else if (c == '[' || c == '{')
                 deepest = std::max (deepest, ++depth);
             else if (c == ']' || c == '}')
@@ -41,9 +46,19 @@ namespace
         return p;
     }
 
+    /** The message as one line of JSON. The JSON library writes the bell character as \a, which
+        is not JSON: a strict client would refuse the whole line, so it goes out as \u0007. */
     std::string line (const juce::var& message)
     {
-        return juce::JSON::toString (message, true).toStdString() + "\n";
+        auto text = juce::JSON::toString (message, true).toStdString();
+        for (size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '\\')
+            {
+                if (text[i + 1] == 'a')
+                    text.replace (i, 2, "\\u0007");
+                ++i; // past the escaped character (a backslash is written as two)
+            }
+        return text + "\n";
     }
 
     juce::var envelope()
@@ -57,6 +72,10 @@ Parsed parseLine (const char* data, size_t size)
 {
     if (size > maxLineBytes)
         return failure (lineTooLong, "the line is longer than " + juce::String ((int) maxLineBytes) + " bytes");
+    // JSON has no raw NUL; the UTF-8 check and the JSON library would stop at one and run what
+    // came before it.
+    if (std::memchr (data, 0, size) != nullptr)
+        return failure (parseError, "the line holds a NUL byte, which is not JSON");
     if (! juce::CharPointer_UTF8::isValidString (data, (int) size))
         return failure (parseError, "the line is not UTF-8");
     if (nestingOf (data, size) > maxNesting)

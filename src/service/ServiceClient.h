@@ -1,22 +1,22 @@
 #pragma once
 
+#include "service/ClientTransport.h"
 #include "service/ControlService.h"
 
 namespace tavo::service
 {
-/** One connected client: its socket, what it sent that is not yet a whole line, what waits to
-    be sent to it, what it subscribed to. */
+/** One connected client, whatever its transport: what it sent that is not yet a whole line,
+    what it subscribed to, and the transport its answers go through. */
 struct ControlService::Client
 {
-    int fd = -1;
     int id = 0;
+    std::unique_ptr<ClientTransport> transport;
     std::string input;        // the start of a line not ended yet
-    std::string output;       // lines not yet taken by the socket
     juce::uint32 connectedAt = 0;
     juce::uint32 partialSince = 0; // when input began to hold a partial line; 0 when empty
     bool sentARequest = false;
-    bool writesWatched = false;
     bool closing = false;
+    bool dropped = false;     // it did not read what it was sent: nothing more is queued for it
     bool readClosed = false;  // the client shut its sending side: answered, then closed
     std::set<juce::String> subscriptions; // converters
     juce::String meterConverter;
@@ -35,5 +35,15 @@ struct ControlService::PendingSet
     std::map<int, uint8_t> wanted;   // register: the byte written
     std::set<int> unanswered;        // registers whose answer has not come
     juce::uint32 deadline = 0, askedAt = 0;
+};
+/** A request waiting for the converter to answer reads of its registers, then carried on. */
+struct ControlService::PendingRead
+{
+    int clientId = 0;
+    rpc::Request request;
+    CMidiDevice* device = nullptr;
+    std::vector<std::pair<int, int>> unanswered; // the pieces read, first..last
+    juce::uint32 deadline = 0, askedAt = 0;
+    ReadThen then;
 };
 } // namespace tavo::service

@@ -5,9 +5,8 @@
 #include "service/ConverterEntry.h"
 
 #include "devices/protocol/CMidiDevice.h"
-#include "devices/protocol/ChannelNames.h"
 #include "devices/protocol/DeviceIdentity.h"
-#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/MeterChannels.h"
 #include "devices/protocol/RegisterMap.h"
 #include "platform/MillisecondClock.h"
 
@@ -28,41 +27,7 @@ namespace
         return request.params.getProperty (name, {});
     }
 
-    /** The meter channels in the routing page's order: sources, then the mixer's outputs. */
-    struct MeterChannel
-    {
-        juce::String name;
-        int meter; // the device's meter channel
-    };
-
-    std::vector<MeterChannel> meterChannels (bool output, bool adatMode)
-    {
-        std::vector<MeterChannel> channels;
-        if (! output)
-        {
-            for (const auto& pair : sourcePairTable)
-                for (int side = 0; side < 2; ++side)
-                    channels.push_back ({ sourceChannelName (pair.leftChannel + side), pair.leftChannel + side });
-            return channels;
-        }
-        std::set<int> shown;
-        for (const auto& pair : outputPairTable)
-            for (int side = 0; side < 2; ++side)
-            {
-                const int ch = pair.leftChannel + side;
-                const auto name = outputChannelName (ch, adatMode);
-                if (ch < numMixOutputs && name.isNotEmpty() && shown.insert (ch).second)
-                    channels.push_back ({ name, numMixInputs + ch });
-            }
-        return channels;
-    }
-
-    juce::var dbOf (uint32_t level)
-    {
-        if (level == 0)
-            return {};
-        return std::round (200.0 * std::log10 ((double) level / meterFullScale)) / 10.0;
-    }
+    juce::var dbJson (std::optional<double> db) { return db ? juce::var (*db) : juce::var(); }
 } // namespace
 
 //==============================================================================
@@ -103,6 +68,16 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         subscribe (client, request, m == "subscribe");
     else if (m == "meters")
         meters (client, request);
+    else if (m == "registers")
+        registers (client, request);
+    else if (m == "setRegister")
+        setRegister (client, request);
+    else if (m == "sceneSave")
+        sceneSave (client, request);
+    else if (m == "sceneLoad")
+        sceneLoad (client, request);
+    else if (m == "sceneSlot")
+        sceneSlot (client, request);
     else if (m == "show")
     {
         if (! options.showWindow)
@@ -111,7 +86,7 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         answer (client, request, true);
     }
     else
-        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters and show");
+        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, sceneSlot and show");
 }
 
 void ControlService::answer (Client& client, const rpc::Request& request, const juce::var& result)
@@ -384,15 +359,18 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     const double perSecond = rate;
     client.meterConverter = keyOf (*device);
     client.meterIntervalMs = perSecond > 0 ? (juce::uint32) std::ceil (1000.0 / juce::jmax (1.0, perSecond)) : 0;
-    client.meterDueAt = tavo::millisecondCounter() + client.meterIntervalMs;
+    client.meterDueAt = client.meterIntervalMs != 0 ? nextMeterFrame (tavo::millisecondCounter(), client.meterIntervalMs) : 0;
 
     const auto names = [device] (bool output)
     {
         juce::Array<juce::var> list;
-        for (const auto& ch : meterChannels (output, device->IsOpticalOutAdat()))
-            list.add (ch.name);
+        for (const auto& ch : meterChannels (device->IsOpticalOutAdat()))
+            if (ch.output == output)
+                list.add (ch.name);
         return list;
     };
+    if (client.meterIntervalMs != 0)
+        meterPeaks[{ client.meterConverter, client.meterIntervalMs }]; // heard from now on
     auto result = object();
     with (result, "converter", client.meterConverter);
     with (result, "rate", client.meterIntervalMs != 0 ? 1000.0 / client.meterIntervalMs : 0.0);
@@ -401,21 +379,50 @@ void ControlService::meters (Client& client, const rpc::Request& request)
     answer (client, request, result);
 }
 
-void ControlService::sendMeters (Client& client, CMidiDevice& device)
+std::string ControlService::meterLine (CMidiDevice& device, MeterPeaks& since)
 {
+    // Levels now; peaks and clips over the blocks heard since the last frame (the level now when
+    // none came).
     const bool outputsOff = device.AreOutputMetersOff();
-    const auto levels = [&] (bool output)
+    juce::Array<juce::var> levels[2], peaks[2], clips[2];
+    for (const auto& ch : meterChannels (device.IsOpticalOutAdat()))
     {
-        juce::Array<juce::var> list;
-        for (const auto& ch : meterChannels (output, device.IsOpticalOutAdat()))
-            list.add (output && outputsOff ? juce::var() : dbOf (device.GetMeterLevel (ch.meter)));
-        return list;
-    };
+        const bool silent = ch.output && outputsOff;
+        const auto level = silent ? 0 : device.GetMeterLevel (ch.meter());
+        const auto peak = since.heard ? since.peaks[(size_t) ch.meter()] : level;
+        levels[ch.output].add (dbJson (meterDbfs (level)));
+        peaks[ch.output].add (dbJson (meterDbfs (silent ? 0 : peak)));
+        clips[ch.output].add (! silent && since.clips[(size_t) ch.meter()]);
+    }
+    since = {};
+
     auto params = object();
     with (params, "converter", keyOf (device));
-    with (params, "inputs", levels (false));
-    with (params, "outputs", levels (true));
-    send (client, rpc::notificationLine ("meters", params));
+    with (params, "inputs", levels[0]);
+    with (params, "outputs", levels[1]);
+    with (params, "inputPeaks", peaks[0]);
+    with (params, "outputPeaks", peaks[1]);
+    with (params, "inputClips", clips[0]);
+    with (params, "outputClips", clips[1]);
+    return rpc::notificationLine ("meters", params);
+}
+
+void ControlService::noteMeterBlock (CMidiDevice& device)
+{
+    const auto key = keyOf (device);
+    for (auto& [group, since] : meterPeaks)
+    {
+        if (group.first != key)
+            continue;
+        for (int ch = 0; ch < numMeterChannels; ++ch)
+        {
+            auto& peak = since.peaks[(size_t) ch];
+            peak = std::max (peak, device.GetMeterLevel (ch));
+            if (device.IsMeterClipped (ch))
+                since.clips.set ((size_t) ch);
+        }
+        since.heard = true;
+    }
 }
 
 //==============================================================================
@@ -426,12 +433,17 @@ void ControlService::deviceActivated (CMidiDevice& device)
 
 void ControlService::deviceDeactivating (CMidiDevice& device)
 {
+    stopSceneLoads (device);
     flushChanges();
     device.RemoveListener (this);
     for (auto& p : pendingSets)
         if (p->device == &device)
             p->device = nullptr;
+    for (auto& p : pendingReads)
+        if (p->device == &device)
+            p->device = nullptr;
     finishSets (false);
+    finishReads (false);
 }
 
 void ControlService::registerChanged (CSysExRegisters& registers, const RegisterChange& change)
@@ -453,6 +465,9 @@ void ControlService::registerChanged (CSysExRegisters& registers, const Register
 
 void ControlService::answerStored (CSysExRegisters& registers, uint16_t first, int count)
 {
+    noteReadAnswer (registers, first);
+    if (first == REG_METERS)
+        noteMeterBlock (static_cast<CMidiDevice&> (registers));
     bool any = false;
     for (auto& p : pendingSets)
         if (p->device == &registers)

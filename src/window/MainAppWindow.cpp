@@ -5,6 +5,7 @@
 #include "app/links/SystemLinkFactory.h"
 #include "log/ProgramLog.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "platform/DisplayConnection.h"
 #include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
 #include "platform/SystemRestart.h"
@@ -93,6 +94,12 @@ MainAppWindow::~MainAppWindow()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+void MainAppWindow::closeDevicesAfterDisplayLoss()
+{
+    stopTimer();
+    devices.reset(); // command 2 to every active device; the pages hear each one leave
+}
+
 void MainAppWindow::closeButtonPressed()
 {
     // Through the application, which saves the settings while it can still say they failed.
@@ -109,6 +116,10 @@ void MainAppWindow::updateResizeLimits()
 
 void MainAppWindow::timerCallback()
 {
+    // Once the display is gone the quit is on its way; the OpenGL detach below would wait on
+    // the broken connection's lock.
+    if (tavo::DisplayLossWatch::hasLostDisplay())
+        return;
     // Detaching waits for the render thread to finish: that tick does nothing else, so that it
     // never adds to a scan's wait.
     if (turnOpenGLOffIfUnsuitable())

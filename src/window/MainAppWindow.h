@@ -78,6 +78,10 @@ public:
     /** One 16 ms tick of the device service loop. */
     void timerCallback() override;
 
+    /** After the display is lost: the goodbye to every converter, leaving the window alone,
+        whose teardown would call into the broken X connection (and can wait there forever). */
+    void closeDevicesAfterDisplayLoss();
+
     /** What the about box reports, from the application and the device list. */
     SupportFacts gatherSupportFacts();
 

@@ -6,7 +6,6 @@
 #include "devices/protocol/DeviceIdentity.h"
 #include "files/SafeXmlReader.h"
 #include "log/ProgramLog.h"
-#include "platform/MillisecondClock.h"
 #include "platform/Notifier.h"
 #include "scenes/SceneBackups.h"
 #include "scenes/SceneDocument.h"
@@ -26,8 +25,10 @@ SceneCommands::~SceneCommands()
 {
     if (previewWindow != nullptr)
         delete previewWindow.getComponent();
-    for (auto& r : ramps)
-        finish (*r);
+    {
+        const juce::ScopedValueSetter<bool> own (ownWrites, true);
+        loads.clear();
+    }
     watchSlotDevice (nullptr);
     window.getDeviceManager().removeDeviceListener (this);
 }
@@ -126,7 +127,7 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
                            const juce::String& stepName)
 {
     // Worked out again now: the converter may have changed while the preview showed.
-    std::vector<std::pair<Target, scenes::Plan>> work;
+    std::vector<scenes::SceneLoader::Target> loading;
     for (const auto& t : targets)
     {
         if (! stillThere (t))
@@ -135,42 +136,29 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
             continue;
         }
         stopRamp (*t.device);
-        auto plan = scenes::planPage (*t.page, *t.device);
-        if (plan.count (options.groups) > 0)
-            work.emplace_back (t, std::move (plan));
+        loading.push_back ({ t.index, t.device, t.page });
     }
 
-    // Every backup before the first write: without its backup no converter is written.
-    const auto version = window.getApplicationVersion();
-    for (const auto& [t, plan] : work)
+    auto loader = std::make_unique<scenes::SceneLoader> (loading, options, stepName);
     {
-        juce::File written;
-        if (const auto saved = scenes::writeBackup (*t.device, t.index, version, scenes::backupFolder(), &written); saved.failed())
+        const juce::ScopedValueSetter<bool> own (ownWrites, true);
+        if (const auto started = loader->start (window.getApplicationVersion(), scenes::backupFolder()); started.failed())
         {
-            logLine (title + ": not applied, " + saved.getErrorMessage());
-            tavo::notifyUser (title, "The scene was not applied: " + saved.getErrorMessage() + ". Nothing was changed.");
+            logLine (title + ": not applied, " + started.getErrorMessage());
+            tavo::notifyUser (title, "The scene was not applied: " + started.getErrorMessage() + ". Nothing was changed.");
             return false;
         }
-        logLine (title + ": backup " + written.getFullPathName());
     }
-
-    for (const auto& [t, plan] : work)
+    for (const auto& page : loader->getPages())
     {
-        auto running = std::make_unique<Running>();
-        running->device = t.device;
-        running->step = std::make_unique<CSysExRegisters::Transaction> (*t.device, stepName);
-        {
-            const juce::ScopedValueSetter<bool> own (ownWrites, true);
-            running->ramp = scenes::apply (plan, *t.device, options);
-        }
-        running->started = tavo::millisecondCounter();
-        logLine (title + ": " + juce::String (plan.count (options.groups)) + " values on converter " + juce::String (t.index)
-                 + (running->ramp.isFinished() ? juce::String() : ", " + juce::String ((int) running->ramp.getLevels().size()) + " rising in steps"));
-        if (running->ramp.isFinished())
-            finish (*running);
-        else
-            ramps.push_back (std::move (running));
+        if (! page->written)
+            continue;
+        logLine (title + ": backup " + page->backup.getFullPathName());
+        logLine (title + ": " + juce::String (page->plan.count (options.groups)) + " values on converter " + juce::String (page->target.index)
+                 + (page->ramp.isFinished() ? juce::String() : ", " + juce::String ((int) page->ramp.getLevels().size()) + " rising in steps"));
     }
+    if (! loader->isFinished())
+        loads.push_back (std::move (loader));
     if (auto* main = window.getMainComponent())
         main->refresh();
     window.getCommandManager().commandStatusChanged();
@@ -179,44 +167,19 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
 
 void SceneCommands::tick()
 {
-    const auto now = tavo::millisecondCounter();
-    for (auto it = ramps.begin(); it != ramps.end();)
-    {
-        auto& r = **it;
-        // At most one step a tick, each when its time has come: the level never jumps by more.
-        if ((juce::int32) (now - r.started) >= (r.ramp.getStepsDone() + 1) * scenes::Ramp::stepMs)
-        {
-            const juce::ScopedValueSetter<bool> own (ownWrites, true);
-            r.ramp.step (*r.device);
-        }
-        if (r.ramp.isFinished())
-        {
-            finish (r);
-            it = ramps.erase (it);
-        }
-        else
-            ++it;
-    }
-}
-
-void SceneCommands::finish (Running& running)
-{
-    // Ending the transaction makes the apply and its ramp one undo step.
     const juce::ScopedValueSetter<bool> own (ownWrites, true);
-    running.step.reset();
+    for (auto& load : loads)
+        load->tick();
+    loads.erase (std::remove_if (loads.begin(), loads.end(), [] (const auto& load) { return load->isFinished(); }), loads.end());
 }
 
 void SceneCommands::stopRamp (CMidiDevice& device)
 {
     // A ramp cut short leaves the level where it got to: lower than the scene's, never higher.
-    for (auto it = ramps.begin(); it != ramps.end();)
-        if ((*it)->device == &device)
-        {
-            finish (**it);
-            it = ramps.erase (it);
-        }
-        else
-            ++it;
+    const juce::ScopedValueSetter<bool> own (ownWrites, true);
+    for (auto& load : loads)
+        load->stop (device);
+    loads.erase (std::remove_if (loads.begin(), loads.end(), [] (const auto& load) { return load->isFinished(); }), loads.end());
 }
 
 void SceneCommands::deviceDeactivating (CMidiDevice& device)

@@ -2,7 +2,7 @@
 
 #include "devices/manager/DeviceManager.h"
 #include "devices/protocol/CSysExRegisters.h"
-#include "scenes/ScenePlan.h"
+#include "scenes/SceneLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,7 +49,7 @@ public:
 
     /** One tick of the window's timer: the next step of every ramp that is due. */
     void tick();
-    bool isRamping() const noexcept { return ! ramps.empty(); }
+    bool isRamping() const noexcept { return ! loads.empty(); }
 
     /** The preview dialog showing, or nullptr. */
     ScenePreview* getPreview() const;
@@ -63,22 +63,14 @@ private:
         const juce::XmlElement* page;
     };
 
-    struct Running
-    {
-        CMidiDevice* device = nullptr;
-        std::unique_ptr<CSysExRegisters::Transaction> step; // the apply and its ramp: one undo step
-        scenes::Ramp ramp;
-        juce::uint32 started = 0;
-    };
-
     void showPreview (const juce::String& title, std::vector<Target> targets, std::shared_ptr<const juce::XmlElement> root,
                       const juce::String& stepName, bool takesView);
-    /** Backs up every converter the groups change, then writes them; false (nothing written,
-        the user told why) when a backup could not be written. */
+    /** Loads the targets through the scene loader: every converter the groups change backed
+        up, then written; false (nothing written, the user told why) when a backup could not be
+        written. */
     bool apply (const juce::String& title, const std::vector<Target>& targets, const scenes::LoadOptions& options,
                 const juce::String& stepName);
     bool stillThere (const Target& target) const;
-    void finish (Running& running);
     void stopRamp (CMidiDevice& device);
     juce::PropertySet& slotSettings();
     void watchSlotDevice (CMidiDevice* device);
@@ -89,7 +81,7 @@ private:
     void transactionEnded (CSysExRegisters&, const tavo::RegisterTransaction&) override;
 
     MainAppWindow& window;
-    std::vector<std::unique_ptr<Running>> ramps;
+    std::vector<std::unique_ptr<scenes::SceneLoader>> loads; // those still ramping
     juce::Component::SafePointer<juce::DialogWindow> previewWindow;
     ScenePreview* preview = nullptr;
     juce::PropertySet sessionSlots;

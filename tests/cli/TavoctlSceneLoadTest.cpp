@@ -217,7 +217,7 @@ TEST_F (TavoctlSceneLoad, ALevelRisingMoreThan12DbRampsUnlessNoRampIsGiven)
             if (fourteenth == 0 && level >= -20)
                 fourteenth = time;
         }
-        ASSERT_NE (fourteenth, 0u);
+        ASSERT_NE (fourteenth, 0u) << ::testing::PrintToString (samples);
         EXPECT_GE (fourteenth - firstStep, 240u) << "the steps take their time";
         EXPECT_LE (fourteenth - firstStep, 340u);
     }

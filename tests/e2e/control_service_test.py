@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from end_to_end_test import Failure, Session, read, wait_for  # noqa: E402
+from end_to_end_test import Failure, Session, read, report_failure, wait_for  # noqa: E402
 
 
 class Client:
@@ -124,17 +124,46 @@ def use_the_converter(s):
 
 
 def tavoctl_beside(s, tavoctl, env):
-    """tavoctl's volume through the service, written once; a register command refused with 4."""
+    """tavoctl's commands through the service: a volume and a register written once each, the
+    meters read without a goodbye to the converter, a scene saved and tried in a dry run."""
+    def tavoctl_run(*args):
+        return subprocess.run([tavoctl, *args], env=env, capture_output=True, text=True, timeout=30)
+
+    def writes_since(before):
+        return [line for line in s.wire_lines()[before:] if line.startswith("write ") and not line.startswith("write 27 ")]
+
     before = len(s.wire_lines())
-    run = subprocess.run([tavoctl, "volume", "Monitor Out", "-6"], env=env, capture_output=True, text=True, timeout=30)
+    run = tavoctl_run("volume", "Monitor Out", "-6")
     if run.returncode != 0 or run.stdout != "Monitor Out L: -6.0 dB (analog)\nMonitor Out R: -6.0 dB (analog)\n":
         raise Failure("tavoctl volume: exit %d, %r %r" % (run.returncode, run.stdout, run.stderr))
-    writes = [line for line in s.wire_lines()[before:] if line.startswith("write ") and not line.startswith("write 27 ")]
-    if len(writes) != 1:
-        raise Failure("tavoctl volume: one write expected on the wire, heard %r" % writes)
-    get = subprocess.run([tavoctl, "get", "REG_CLOCK"], env=env, capture_output=True, text=True, timeout=30)
-    if get.returncode != 4 or "--direct" not in get.stderr:
-        raise Failure("tavoctl get beside the service: exit %d, %r" % (get.returncode, get.stderr))
+    if len(writes_since(before)) != 1:
+        raise Failure("tavoctl volume: one write expected on the wire, heard %r" % writes_since(before))
+
+    get = tavoctl_run("get", "REG_CLOCK")
+    if get.returncode != 0 or not get.stdout.startswith("REG_CLOCK (3) = Internal"):
+        raise Failure("tavoctl get beside the service: exit %d, %r %r" % (get.returncode, get.stdout, get.stderr))
+    before = len(s.wire_lines())
+    set_ = tavoctl_run("set", "REG_OUT_VOLUME+4", "-20")
+    if set_.returncode != 0 or set_.stdout != "REG_OUT_VOLUME+4 (516) = -20.0 dB\n" or len(writes_since(before)) != 1:
+        raise Failure("tavoctl set beside the service: exit %d, %r %r, writes %r" % (set_.returncode, set_.stdout, set_.stderr, writes_since(before)))
+
+    before = len(s.wire_lines())
+    meters = tavoctl_run("meters", "Line In")
+    if meters.returncode != 0 or len(meters.stdout.splitlines()) != 3:
+        raise Failure("tavoctl meters beside the service: exit %d, %r %r" % (meters.returncode, meters.stdout, meters.stderr))
+    if "command 2" in s.wire_lines()[before:]:
+        raise Failure("tavoctl meters told the converter goodbye while the service holds it")
+
+    with tempfile.TemporaryDirectory() as folder:
+        scene = os.path.join(folder, "a.trs")
+        saved = tavoctl_run("scene", "save", scene)
+        if saved.returncode != 0 or not os.path.exists(scene):
+            raise Failure("tavoctl scene save beside the service: exit %d, %r" % (saved.returncode, saved.stderr))
+        tavoctl_run("volume", "Monitor Out", "-30")
+        before = len(s.wire_lines())
+        dry = tavoctl_run("scene", "load", scene, "--dry-run")
+        if dry.returncode != 0 or "outputs: Monitor Out level -30.0 dB -> -6.0 dB" not in dry.stdout or writes_since(before):
+            raise Failure("tavoctl scene load --dry-run beside the service: exit %d, %r %r, writes %r" % (dry.returncode, dry.stdout, dry.stderr, writes_since(before)))
 
 
 def quit_with(s, app, how):
@@ -222,10 +251,7 @@ def run(args):
         (window if args.mode == "window" else headless)(s, args)
         return 0
     except Failure as e:
-        print("FAILED:", e)
-        print("--- log ---\n" + read(s.log)[-3000:])
-        for name in s.procs:
-            print("--- %s output ---\n%s" % (name, read(os.path.join(home, name + ".out"))[-2000:]))
+        report_failure(s, home, e)
         return 1
     finally:
         s.stop_all()

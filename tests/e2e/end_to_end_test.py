@@ -289,6 +289,15 @@ def run(args):
             shutil.rmtree(home, ignore_errors=True)
 
 
+
+def report_failure(s, home, failure):
+    """What a failed run prints: the failure, the end of the program's log and of each process's output."""
+    print("FAILED:", failure)
+    print("--- log ---\n" + read(s.log)[-3000:])
+    for name in s.procs:
+        print("--- %s output ---\n%s" % (name, read(os.path.join(home, name + ".out"))[-2000:]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)

@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from end_to_end_test import Failure, Session, read, wait_for  # noqa: E402
+from control_service_test import Client  # noqa: E402
 
 SCREEN = (1280, 860)
 NO_LINKS = """<?xml version="1.0" encoding="UTF-8"?>
@@ -65,11 +66,13 @@ def command_line(s, args):
     """--help, -V and an unknown option answer without a display and before the program starts
     (no log is written); the window's start does not happen."""
     env = without_display(s.env())
-    cases = [(["--help"], 0, "Usage: tavo-remote [--headless | --help | --version]", ""),
+    cases = [(["--help"], 0, "Usage: tavo-remote [--headless [--web [ADDRESS:]PORT [--web-token-file FILE]] | --help | --version]", ""),
              (["-h"], 0, "Usage: tavo-remote", ""),
              (["--version"], 0, "tavo-remote %s\n" % args.version, ""),
              (["-V"], 0, "tavo-remote %s\n" % args.version, ""),
-             (["--no-such-option"], 2, "", "tavo-remote: unknown option --no-such-option (see tavo-remote --help)\n")]
+             (["--no-such-option"], 2, "", "tavo-remote: unknown option --no-such-option (see tavo-remote --help)\n"),
+             (["--web", "8080"], 2, "", "tavo-remote: --web goes with --headless (see tavo-remote --help)\n"),
+             (["--headless", "--web"], 2, "", "tavo-remote: --web needs a value (see tavo-remote --help)\n")]
     for argv, code, out, err in cases:
         r = subprocess.run([s.app, *argv], env=env, capture_output=True, text=True, timeout=20)
         expect(r.returncode == code, "%s: exit %d, not %d (%s)" % (argv, r.returncode, code, r.stderr))
@@ -133,6 +136,23 @@ def stored_window_sizes(s, args):
     print("stored window sizes: ok")
 
 
+def wait_for_start_to_finish(s):
+    """The control service answers once the start is over and the event loop runs: until then a
+    signal or a lost display meets a program still putting its window up (slow under a sanitizer)."""
+    wait_for("the start to finish", lambda: answers_version(os.path.join(s.runtime, "tavo-remote", "control")), 60)
+
+
+def answers_version(path):
+    try:
+        client = Client(path)
+        try:
+            return "result" in client.call("version")
+        finally:
+            client.close()
+    except (OSError, Failure):
+        return False
+
+
 def display_lost(s, args):
     """The X server ends under the running program: it quits with the goodbye reaching the
     converter, says why, and exits 1 instead of ending inside the X library."""
@@ -141,9 +161,16 @@ def display_lost(s, args):
     s.start("tavo-sim", [s.sim, "--tcp", "127.0.0.1", "--record", s.wire])
     app = s.start("app", [s.app])
     wait_for("the device to be found", lambda: "Found nDevice [0]" in read(s.log), 30)
-    # The display goes away under a running window, not while the window is being put up.
+    # The display goes away under a running window, not while the window is being put up: the
+    # control service answers only once the start is over and the event loop runs.
     wait_for("the window to show",
              lambda: s.xdotool("search", "--onlyvisible", "--name", "^Tavo Remote$").split(), 30)
+    wait_for_start_to_finish(s)
+    # Under Xvfb OpenGL draws in software and is turned off after its first frame. Until then
+    # its render thread may be the one to find the connection broken, holding the X library's
+    # lock, which that library then never gives back: the program ends 10 s later without the
+    # goodbye. This case takes the display away from the window as it is painted from then on.
+    wait_for("OpenGL to be turned off", lambda: "without OpenGL" in read(s.log), 60)
     time.sleep(1)
     before = len(s.wire_lines())
     s.procs["xvfb"].kill()
@@ -181,11 +208,12 @@ def read_only_settings_folder(s, args):
         try:
             # The log cannot be written either: the wire says when the page is up.
             wait_for(name + ": the device page", lambda: "write 27 = 6" in s.wire_lines(), 30)
+            wait_for_start_to_finish(s)
             time.sleep(1)
             before = len(s.wire_lines())
             app.send_signal(how)
             wait_for(name + ": the Settings Not Saved box",
-                     lambda: s.xdotool("search", "--onlyvisible", "--name", "^Settings Not Saved$").split(), 10)
+                     lambda: s.xdotool("search", "--onlyvisible", "--name", "^Settings Not Saved$").split(), 30)
             expect(app.poll() is None, name + ": quit without waiting for the box")
             s.xdotool("key", "Return")
             code = app.wait(timeout=20)

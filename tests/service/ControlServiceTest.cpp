@@ -7,6 +7,8 @@
 #include "service/ChangeLog.h"
 #include "support/HeardOnTheWire.h"
 
+#include <cmath>
+
 namespace values = tavo::values;
 
 namespace
@@ -184,6 +186,41 @@ TEST_F (ControlServiceTest, MetersComeAtTheRateTheClientChoseWithinBounds)
     tick (63);
     client->receive();
     EXPECT_TRUE (client->notifications ("meters").isEmpty()) << "rate 0 stops them";
+}
+
+TEST_F (ControlServiceTest, ClientsAtDifferentRatesAndStartsEachGetTheirOwnRate)
+{
+    start();
+    struct Taker
+    {
+        int rate;
+        int joinsAfterTicks;
+        std::unique_ptr<TestClient> client = {};
+        juce::uint32 from = 0;
+    };
+    Taker takers[] = { { 30, 0 }, { 30, 5 }, { 30, 9 }, { 7, 3 }, { 1, 0 } };
+    for (int t = 0; t < 10; ++t)
+    {
+        for (auto& taker : takers)
+            if (taker.joinsAfterTicks == t)
+            {
+                taker.client = connect();
+                ASSERT_TRUE (call (*taker.client, "meters", params ({ { "rate", taker.rate } }))["result"].isObject());
+                taker.client->received.clear();
+                taker.from = clock.peek();
+            }
+        tick();
+    }
+    tick (125); // about two seconds
+    for (auto& taker : takers)
+    {
+        taker.client->receive();
+        const auto intervalMs = (int) std::ceil (1000.0 / taker.rate);
+        const auto expected = (int) (clock.peek() - taker.from) / intervalMs;
+        const auto frames = taker.client->notifications ("meters");
+        EXPECT_GE (frames.size(), expected - 1) << taker.rate << " a second, joining at tick " << taker.joinsAfterTicks;
+        EXPECT_LE (frames.size(), expected + 1) << taker.rate << " a second, joining at tick " << taker.joinsAfterTicks;
+    }
 }
 
 TEST_F (ControlServiceTest, ShowBringsTheWindowForwardWhereThereIsOne)

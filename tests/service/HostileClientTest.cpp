@@ -2,6 +2,7 @@
 // nothing reaches the converter; the other clients go on being served.
 #include "ServiceFixture.h"
 
+#include "StrictJson.h"
 #include "support/LogCapture.h"
 
 #include <sys/wait.h>
@@ -21,6 +22,10 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
 {
     start();
     const std::string deep = std::string (200, '[') + std::string (200, ']');
+    // The JSON library also reads strings in single quotes: a '"' in one must not hide the
+    // brackets after it from the nesting cap.
+    const std::string quotedDeep = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"a\":['\"'," + deep + "]}}";
+    const std::string version = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}";
     struct Case
     {
         const char* what;
@@ -32,6 +37,8 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
         { "not JSON", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",", -32700, false },
         { "not UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\xfe\"}", -32700, false },
         { "nested too deep", deep, -32700, false },
+        { "nested too deep behind a single-quoted string", quotedDeep, -32700, false },
+        { "a NUL byte after a whole request", version + std::string (1, '\0') + "{\"method\":\"set\"}", -32700, false },
         { "not an object", "42", -32600, false },
         { "a batch", "[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\"}]", -32600, false },
         { "no jsonrpc", "{\"id\":1,\"method\":\"version\"}", -32600, false },
@@ -42,6 +49,28 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
         { "out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"name\":\"Monitor Out L volume\",\"value\":\"-200 dB\"}}", -32003, false },
         { "unknown converter", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"set\",\"params\":{\"converter\":\"7\",\"name\":\"Monitor Out L mute\",\"value\":1}}", -32001, false },
         { "a converter by number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"get\",\"params\":{\"converter\":7}}", -32602, false },
+        { "a register as an object", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":{},\"value\":1}}", -32602, false },
+        { "an unknown register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_NOWHERE\",\"value\":1}}", -32002, false },
+        { "a byte out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":256,\"value\":300}}", -32003, false },
+        { "a level that is no number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_OUT_VOLUME+1\",\"value\":\"1e2\"}}", -32003, false },
+        { "the converter's own register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"setRegister\",\"params\":{\"register\":\"REG_MODEL\",\"value\":3}}", -32004, false },
+        { "a count of none", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"registers\",\"params\":{\"register\":\"REG_CLOCK\",\"count\":0}}", -32003, false },
+        { "a count without a register", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"registers\",\"params\":{\"count\":3}}", -32602, false },
+        { "a scene by a relative path", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"a.trs\"}}", -32602, false },
+        { "a scene that is not there", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\"}}", -32602, false },
+        { "a dry run as a text", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"dryRun\":\"yes\"}}", -32602, false },
+        { "groups as one text", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"only\":\"mixer\"}}", -32602, false },
+        { "an unknown group", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"only\":[\"mixer\",\"speakers\"]}}", -32602, false },
+        { "two groups in one name", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"only\":[\"mixer,outputs\"]}}", -32602, false },
+        { "no group", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"only\":[]}}", -32602, false },
+        { "a ramp as a number", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"/nonexistent/a.trs\",\"ramp\":1}}", -32602, false },
+        { "a slot out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":9}}", -32602, false },
+        { "a slot far out of range", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":4294967299}}", -32602, false },
+        { "a slot as a text", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":\"3\"}}", -32602, false },
+        { "a slot between two", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":1.5}}", -32602, false },
+        { "a slot stored as a text", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":3,\"store\":\"yes\"}}", -32602, false },
+        { "slots where the program keeps none", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSlot\",\"params\":{\"slot\":3}}", -32006, false },
+        { "a scene saved into no folder", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneSave\",\"params\":{\"file\":\"/nonexistent/a.trs\"}}", -32602, false },
         { "a line over the cap", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version\",\"params\":{\"x\":\"" + std::string (70000, 'a') + "\"}}", -32011, true },
     };
     writesHeard();
@@ -59,6 +88,21 @@ TEST_F (HostileClientTest, BadLinesAreAnsweredWithAnErrorAndNothingReachesTheCon
     }
     EXPECT_TRUE (writesHeard().isEmpty());
     EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AnAnswerQuotingAControlCharacterIsStillJson)
+{
+    start();
+    auto client = connect();
+    // The answer names the unknown method, bell character and all.
+    client->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ring\\u0007\\u001f\"}\n");
+    tick (5);
+    char buffer[4096];
+    const auto n = ::recv (client->fd, buffer, sizeof (buffer), MSG_DONTWAIT);
+    ASSERT_GT (n, 1);
+    const std::string answer (buffer, (size_t) n - 1);
+    EXPECT_TRUE (tavo::fuzzing::StrictJson::isValid (answer)) << answer;
+    EXPECT_NE (answer.find ("ring\\u0007\\u001f"), std::string::npos) << answer;
 }
 
 TEST_F (HostileClientTest, AClientThatSaysNothingOrStopsMidLineIsClosed)
@@ -146,6 +190,29 @@ TEST_F (HostileClientTest, AClientGoneMidRequestChangesNothing)
     waiting->hangUp();
     tick (10);
     EXPECT_EQ (writesHeard().size(), 1);
+    EXPECT_TRUE (stillServes());
+}
+
+TEST_F (HostileClientTest, AClientGoneMidSceneLoadHasItCarriedOutWhole)
+{
+    // Gone while the load waits for the converter's registers: it is carried out all the same,
+    // whole, as a set is; a load cut off half-way would leave a scene nobody chose.
+    start();
+    const auto volume = *tavo::values::find ("Monitor Out L volume");
+    const auto saved = tavo::values::read (volume, device()).number;
+    const juce::TemporaryFile scene (".trs");
+    auto saving = connect();
+    ASSERT_TRUE (call (*saving, "sceneSave", params ({ { "file", scene.getFile().getFullPathName() } })).hasProperty ("result"));
+    call (*saving, "set", params ({ { "name", "Monitor Out L volume" }, { "value", -50 } }));
+    writesHeard();
+
+    auto loading = connect();
+    loading->sendRaw ("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"sceneLoad\",\"params\":{\"file\":\"" + scene.getFile().getFullPathName().toStdString() + "\"}}\n");
+    service->pump();
+    loading->hangUp();
+    tick (40);
+    EXPECT_GT (writesHeard().size(), 0);
+    EXPECT_EQ (tavo::values::read (volume, device()).number, saved);
     EXPECT_TRUE (stillServes());
 }
 

@@ -121,7 +121,8 @@ protected:
 
         auto claim = tavo::service::ControlEndpoint::claim (tavo::service::controlFolder());
         ASSERT_EQ (claim.outcome, tavo::service::ControlEndpoint::Outcome::listening) << claim.message;
-        options.version = "test";
+        if (options.version.isEmpty())
+            options.version = "test";
         service = std::make_unique<tavo::service::ControlService> (std::move (claim.endpoint), *manager, std::move (options));
     }
 
