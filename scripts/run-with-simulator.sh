@@ -69,7 +69,7 @@ setsid "$sim" --tcp 127.0.0.1 "${sim_opts[@]}" > "$home/tavo-sim.log" 2>&1 &
 pids+=($!)
 echo "tavo-sim: log in $home/tavo-sim.log"
 
-app_env=(HOME="$home" XDG_CONFIG_HOME="$home/config")
+app_env=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state")
 if ((devices == 2)); then
     setsid "$sim" --dante 127.0.0.2 --xbay 21 --serial 22070124 > "$home/tavo-sim-dante.log" 2>&1 &
     pids+=($!)

@@ -51,7 +51,8 @@ def measure(app, sim, args):
         f.write(settings)
     log = os.path.join(vark, "TavoRemote.log")
     display = ":%d" % random.randint(200, 900)
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), DISPLAY=display)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_STATE_HOME=os.path.join(home, "state"), DISPLAY=display)
     procs = []
     try:
         procs.append(subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x860x24", "-nolisten", "tcp"],

@@ -62,4 +62,4 @@ void BM_RecordCtrlDragOverEverySourceStrip (benchmark::State& state)
 
 BENCHMARK (BM_RecordOneFader);
 BENCHMARK (BM_RecordCtrlDragOverEverySourceStrip);
-BENCHMARK_MAIN();
+

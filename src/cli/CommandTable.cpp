@@ -85,6 +85,14 @@ const std::vector<Command>& commands()
           "Ctrl+Shift+N does. The slots are kept in the application's settings file by serial number.\n\n"
           "Through a running Tavo Remote, it reads or writes the file, takes the backups and runs the ramp.",
           { "--dry-run", "--only", "--ramp", "--no-ramp" } },
+        { "history", runHistory, Reach::running, true,
+          "history", "the changes a running Tavo Remote has seen",
+          "Lists the steps of the converter's undo history in the running Tavo Remote, newest first: "
+          "when, what and from where (this window, tavoctl or another client, a scene, on the "
+          "converter, restored after reconnect), and the steps undone that a redo would do again. "
+          "The history lives in Tavo Remote for as long as it runs: without one running there is "
+          "none, and the command says so and exits 1.",
+          {} },
     };
     return table;
 }

@@ -16,7 +16,8 @@ enum class Reach
 {
     one,         // the only one found, or the one --device chooses
     allOrChosen, // every one found, or the one --device chooses
-    allFound     // every one found; --device is not looked at
+    allFound,    // every one found; --device is not looked at
+    running      // the one chosen, of a running Tavo Remote only: the command has no links of its own
 };
 
 struct Command

@@ -88,6 +88,7 @@ int runMute (CommandContext& c);
 int runMix (CommandContext& c);
 int runMeters (CommandContext& c);
 int runScene (CommandContext& c);
+int runHistory (CommandContext& c);
 
 /** The name the user gave the converter of this serial number in the application
     ("Rename Converter..."), or empty. */

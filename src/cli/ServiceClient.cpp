@@ -207,6 +207,16 @@ bool ServiceClient::list (std::vector<service::ConverterEntry>& converters, int&
     return true;
 }
 
+std::optional<juce::var> ServiceClient::history (int& code)
+{
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("converter", chosen.converter);
+    auto result = call ("history", juce::var (params), code);
+    if (result && ! (*result)["steps"].isArray())
+        return (code = fail (exitNoDevice, "the control service's history is not a list")), std::nullopt;
+    return result;
+}
+
 void ServiceClient::keep (values::ValueRef ref, const juce::var& json)
 {
     known[ref.tag()] = { (int) json["number"], (int) json["pan"] };

@@ -33,6 +33,9 @@ public:
     /** The converters the service has, in its order. */
     bool list (std::vector<service::ConverterEntry>& converters, int& code);
 
+    /** The chosen converter's history of changes as the service's history method gives it. */
+    std::optional<juce::var> history (int& code);
+
     /** The converter the value methods work on. */
     void choose (const service::ConverterEntry& converter) { chosen = converter; }
 

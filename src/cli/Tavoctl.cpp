@@ -75,7 +75,7 @@ namespace
             chosen.device = named.front();
         }
         const int index = chosen.device.value_or (0);
-        if (! chosen.device && converters.size() > 1 && command.reach == Reach::one)
+        if (! chosen.device && converters.size() > 1 && command.reach != Reach::allOrChosen)
         {
             env.err << "tavoctl: " << (int) converters.size() << " converters found; choose one with --device N or NAME (see tavoctl list)" << std::endl;
             return (code = exitUsage), std::nullopt;
@@ -246,6 +246,11 @@ int runTavoctl (const juce::StringArray& arguments, Environment& env)
             env.err << "tavoctl: --service: " << whyNot << std::endl;
             return exitNoDevice;
         }
+    }
+    if (command->reach == Reach::running)
+    {
+        env.err << "tavoctl: no Tavo Remote is running, so there is no " << command->name << " to show (it lives in the running program)" << std::endl;
+        return exitNoDevice;
     }
 
     juce::uint8 mask = settings.mask;

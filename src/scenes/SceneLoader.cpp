@@ -93,7 +93,12 @@ void SceneLoader::stop (const CMidiDevice& device)
 void SceneLoader::finish (Page& page)
 {
     // Ending the transaction makes the apply and its ramp one undo step.
-    page.step.reset();
+    if (page.step == nullptr)
+        return;
+    if (endingStep)
+        endingStep (*page.target.device, [&page] { page.step.reset(); });
+    else
+        page.step.reset();
 }
 
 std::vector<int> SceneLoader::registersWritten (const Page& page) const

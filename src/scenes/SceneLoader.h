@@ -3,6 +3,7 @@
 #include "devices/protocol/CSysExRegisters.h"
 #include "scenes/ScenePlan.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     /** Ends the converter's ramp where it got to, and its step: it is going away, or something
         else is being applied to it. */
     void stop (const CMidiDevice& device);
+
+    /** Ends a converter's step (the load with its ramp) by calling endStep: the owner wraps it to
+        say where the step comes from. Without it the step just ends. Set it before start(). */
+    std::function<void (CMidiDevice& device, const std::function<void()>& endStep)> endingStep;
 
     const std::vector<std::unique_ptr<Page>>& getPages() const noexcept { return pages; }
     const LoadOptions& getOptions() const noexcept { return options; }

@@ -143,6 +143,9 @@ private:
     std::string meterLine (CMidiDevice& device, MeterPeaks& since);
     /** The first meter frame after now on the grid of the interval, which clients of one rate share. */
     static juce::uint32 nextMeterFrame (juce::uint32 now, juce::uint32 intervalMs) { return now - now % intervalMs + intervalMs; }
+    // History (HistoryMethods.cpp)
+    void history (Client& client, const rpc::Request& request);
+    void undoRedo (Client& client, const rpc::Request& request, bool undoing);
     void finishSets (bool timeUp);
     void flushChanges();
     void noteMeterBlock (CMidiDevice& device);

@@ -26,6 +26,7 @@ enum Code
     refused = -32004,       // the converter refused the change, or did not take it
     noAnswer = -32005,      // the converter did not answer the read-back in time, or went away
     notHere = -32006,       // the method needs something this program has not (a window)
+    nothingToDo = -32020,   // undo or redo with no step to take back or do again
     tooManyClients = -32010,
     lineTooLong = -32011,
     idle = -32012,

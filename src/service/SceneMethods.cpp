@@ -4,6 +4,7 @@
 // confirmed by reading back what it wrote.
 #include "service/ServiceClient.h"
 
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterSelection.h"
@@ -267,6 +268,11 @@ void ControlService::startSceneLoad (int clientId, const rpc::Request& request, 
         stopSceneLoads (*t.device);
 
     job->loader = std::make_unique<scenes::SceneLoader> (job->targets, job->options, job->stepName);
+    job->loader->endingStep = [this] (CMidiDevice& device, const std::function<void()>& endStep)
+    {
+        const UndoHistory::From fromScene (devices.getHistory (&device), StepOrigin::scene);
+        endStep();
+    };
     juce::Result started = juce::Result::ok();
     {
         const juce::ScopedValueSetter<int> writer (writingClient, clientId);

@@ -78,6 +78,10 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         sceneLoad (client, request);
     else if (m == "sceneSlot")
         sceneSlot (client, request);
+    else if (m == "history")
+        history (client, request);
+    else if (m == "undo" || m == "redo")
+        undoRedo (client, request, m == "undo");
     else if (m == "show")
     {
         if (! options.showWindow)
@@ -86,7 +90,7 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         answer (client, request, true);
     }
     else
-        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, sceneSlot and show");
+        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, sceneSlot, history, undo, redo and show");
 }
 
 void ControlService::answer (Client& client, const rpc::Request& request, const juce::var& result)
@@ -223,7 +227,8 @@ void ControlService::set (Client& client, const rpc::Request& request)
 
     bool written = false;
     {
-        CSysExRegisters::Transaction gesture (*device, "client " + juce::String (client.id));
+        const UndoHistory::From fromClient (devices.getHistory (device), StepOrigin::client);
+        CSysExRegisters::Transaction gesture (*device, values::nameOf (*ref, device->IsOpticalOutAdat()));
         const juce::ScopedValueSetter<int> writer (writingClient, client.id);
         written = values::write (*ref, *device, *value);
     }

@@ -21,6 +21,7 @@ enum : juce::CommandID
     undo = 0x200017,
     redo = 0x200018,
     revertScene = 0x200019,
+    history = 0x20001A,
     zoomFirst = 0x200020, // Auto, 50% ... 300%
     asioBufferFirst = 0x200040, // 32 x 2^k, k = 0..8
     payloadFirst = 0x200050, // Auto, 2 ... 64

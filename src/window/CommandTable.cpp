@@ -19,6 +19,7 @@ namespace
         { renameConverter, "Rename Converter...", "Give the converter shown a name of your own." },
         { undo, "Undo", "Takes back the last change of the converter shown." },
         { redo, "Redo", "Makes the last change taken back again." },
+        { history, "History...", "Lists the changes of the converter shown: when, what and from where; goes back to one of them." },
         { restoreDefaults, "Restore Defaults", "Restores all controls to factory default settings." },
         { openScene, "Open Scene...", "Open Scene" },
         { saveScene, "Save Scene...", "Save Scene" },
@@ -67,6 +68,7 @@ namespace
                 info.addDefaultKeypress ('z', ModifierKeys::commandModifier | ModifierKeys::shiftModifier);
                 info.addDefaultKeypress ('y', ModifierKeys::commandModifier);
                 break;
+            case history: info.addDefaultKeypress ('h', ModifierKeys::commandModifier); break;
             case openScene: info.addDefaultKeypress ('o', ModifierKeys::commandModifier); break;
             case saveScene: info.addDefaultKeypress ('s', ModifierKeys::commandModifier); break;
             default: break;
@@ -88,7 +90,7 @@ namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo, revertScene };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo, revertScene, history };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)

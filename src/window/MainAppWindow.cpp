@@ -1,5 +1,8 @@
 #include "window/MainAppWindow.h"
 
+#include "window/HistoryWindow.h"
+#include "window/ReconnectCheck.h"
+
 #include "app/ApplicationState.h"
 #include "app/SystemReport.h"
 #include "app/links/SystemLinkFactory.h"
@@ -52,6 +55,7 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
     sceneCommands = std::make_unique<SceneCommands> (*this);
     mainComponent = std::make_unique<MainComponent> (*this, appState);
     setContentNonOwned (mainComponent.get(), true);
+    reconnect = std::make_unique<ReconnectCheck> (*devices, *this);
 
     timerCallback();
 
@@ -82,6 +86,8 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
 MainAppWindow::~MainAppWindow()
 {
     stopTimer();
+    historyWindow.reset();
+    reconnect.reset(); // keeps every converter's values while they are there
     clearContentComponent();
     mainComponent.reset();
     sceneCommands.reset(); // its ramps end while the devices are there
@@ -126,6 +132,8 @@ void MainAppWindow::timerCallback()
         return;
     devices->timerTick();
     sceneCommands->tick();
+    if (reconnect != nullptr)
+        reconnect->tick();
 }
 
 bool MainAppWindow::isSoftwareRenderer (const juce::String& renderer)

@@ -8,6 +8,8 @@
 #include <juce_opengl/juce_opengl.h>
 
 class MainComponent;
+class HistoryWindow;
+class ReconnectCheck;
 class SceneCommands;
 namespace tavo { class ApplicationState; class SystemRestart; }
 
@@ -62,6 +64,10 @@ public:
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
     tavo::ApplicationState& getApplicationState() noexcept { return appState; }
     juce::String getApplicationVersion() const;
+    /** The History window once it was opened, else nullptr. */
+    HistoryWindow* getHistoryWindow() const noexcept { return historyWindow.get(); }
+    /** What asks about a converter that comes back with other values. */
+    ReconnectCheck& getReconnectCheck() const noexcept { return *reconnect; }
     int getGlMajorVersion() const noexcept { return glMajorVersion; }
     bool isUsingOpenGL() const noexcept { return openGLContext.isAttached(); }
 
@@ -108,6 +114,8 @@ private:
     void restoreDefaults();
     /** The undo history of the converter shown, or nullptr. */
     tavo::UndoHistory* shownHistory() const;
+    /** Opens the History window, or brings it to the front. */
+    void showHistory();
     void showConnectionDialog();
     void showAboutBox();
     void showAdapterSettings();
@@ -127,6 +135,8 @@ private:
     std::unique_ptr<SceneCommands> sceneCommands;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;
+    std::unique_ptr<HistoryWindow> historyWindow;
+    std::unique_ptr<ReconnectCheck> reconnect;
     static constexpr juce::uint32 minimisedCheckIntervalMs = 250;
     juce::uint32 minimisedCheckedAt = 0;
     bool minimised = false;

@@ -140,6 +140,11 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
     }
 
     auto loader = std::make_unique<scenes::SceneLoader> (loading, options, stepName);
+    loader->endingStep = [this] (CMidiDevice& device, const std::function<void()>& endStep)
+    {
+        const tavo::UndoHistory::From fromScene (window.getDeviceManager().getHistory (&device), tavo::StepOrigin::scene);
+        endStep();
+    };
     {
         const juce::ScopedValueSetter<bool> own (ownWrites, true);
         if (const auto started = loader->start (window.getApplicationVersion(), scenes::backupFolder()); started.failed())

@@ -12,6 +12,7 @@
 #include "ui/dialogs/Connection.h"
 #include "window/CommandTable.h"
 #include "window/HardwareCommands.h"
+#include "window/HistoryWindow.h"
 #include "window/MainComponent.h"
 #include "window/SceneCommands.h"
 
@@ -107,6 +108,15 @@ tavo::UndoHistory* MainAppWindow::shownHistory() const
     return mainComponent != nullptr ? devices->getHistory (mainComponent->getCurrentDevice()) : nullptr;
 }
 
+void MainAppWindow::showHistory()
+{
+    if (historyWindow == nullptr)
+        historyWindow = std::make_unique<HistoryWindow> ([this] { return shownHistory(); }, *this);
+    historyWindow->getPanel().update();
+    historyWindow->setVisible (true);
+    historyWindow->toFront (true);
+}
+
 bool MainAppWindow::perform (const InvocationInfo& info)
 {
     const auto id = info.commandID;
@@ -137,6 +147,8 @@ bool MainAppWindow::perform (const InvocationInfo& info)
                 mainComponent->refresh();
         }
     }
+    else if (id == ids::history)
+        showHistory();
     else if (id == ids::restoreDefaults)
         restoreDefaults();
     else if (id == ids::openScene || id == ids::saveScene)
@@ -207,6 +219,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     juce::PopupMenu menu;
     menu.addCommandItem (cm, ids::undo);
     menu.addCommandItem (cm, ids::redo);
+    menu.addCommandItem (cm, ids::history);
     menu.addSeparator();
     menu.addCommandItem (cm, ids::connection);
     menu.addCommandItem (cm, ids::renameConverter);

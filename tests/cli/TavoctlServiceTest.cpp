@@ -323,3 +323,32 @@ TEST_F (TavoctlServiceTest, ASocketLeftBehindCountsAsNoService)
     EXPECT_EQ (run ("--service list").code, tavo::cli::exitNoDevice);
 }
 } // namespace
+
+TEST_F (TavoctlServiceTest, HistoryListsTheRunningProgramsStepsAsTextAndJsonAndWithoutOneSaysThereIsNone)
+{
+    const auto none = run ("history");
+    EXPECT_EQ (none.code, tavo::cli::exitNoDevice);
+    EXPECT_TRUE (juce::String (none.err).startsWith ("tavoctl: no Tavo Remote is running")) << none.err;
+    EXPECT_EQ (simlinks::heard (ownConverter).size(), 0) << "the links are not opened: the history lives in the program";
+
+    start();
+    EXPECT_EQ (run ("history").out, "No changes yet.\n");
+    ASSERT_EQ (run ("volume \"Monitor Out\" -12").code, 0);
+    ASSERT_EQ (run ("mute \"Monitor Out L\" on").code, 0);
+
+    const auto text = run ("history");
+    EXPECT_EQ (text.code, 0) << text.err;
+    const auto lines = juce::StringArray::fromLines (juce::String (text.out).trimEnd());
+    ASSERT_EQ (lines.size(), 2) << text.out;
+    EXPECT_TRUE (lines[0].matchesWildcard ("??:??:??  Monitor Out L mute  (tavoctl or another client)  Monitor Out L mute off * on", false)) << lines[0];
+    EXPECT_TRUE (lines[1].contains ("  Monitor Out level  (tavoctl or another client)  Monitor Out level ")) << lines[1];
+    EXPECT_TRUE (lines[1].endsWith ("-12.0 dB")) << lines[1];
+
+    const auto json = run ("history --json");
+    EXPECT_EQ (json.code, 0);
+    const auto parsed = juce::JSON::parse (juce::String (json.out));
+    ASSERT_EQ (parsed["steps"].size(), 2) << json.out;
+    EXPECT_EQ (parsed["steps"][0]["origin"].toString(), "client");
+    EXPECT_EQ (parsed["steps"][0]["name"].toString(), "Monitor Out L mute");
+    EXPECT_EQ (writesOf (ownConverter).size(), 0);
+}

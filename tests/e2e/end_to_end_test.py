@@ -4,7 +4,7 @@
 Checks through the simulator's record of the wire, the program log and the settings file:
 discovery, the log's welcome and discovery lines, staying connected while meters stream (the
 window repaints), a source fader dragged with the mouse muting its crosspoint and the output
-meter following, a sample-rate change made with the mouse reaching the device, a silent device
+meter following, Ctrl+Z putting the crosspoint back, a sample-rate change made with the mouse reaching the device, a silent device
 being dropped and found again, and a normal exit on SIGTERM that says goodbye to the device and
 saves (SIGHUP with --two-devices).
 With --two-devices: a second converter, a Dante unit, found and served beside the first.
@@ -68,6 +68,7 @@ class Session:
 
     def env(self):
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime,
+                   XDG_STATE_HOME=os.path.join(self.home, "state"),
                    DISPLAY=self.display)
         return env
 
@@ -197,6 +198,16 @@ def single_device(s, args):
     wait_for("the crosspoint write", lambda: any(l.startswith("write 1024 = 216") for l in s.wire_lines()[before:]), 10)
     wait_for("the Line Out meter to fall silent", lambda: s.lit_pixels(*meter) == 0, 10)
     print("mixer: ok")
+
+    # 4b: Ctrl+Z, typed as a user types it, takes the drag back in one step: the crosspoint's
+    # byte from before the drag (0 dB, code 24) goes to the wire, and the meter lights again.
+    before = len(s.wire_lines())
+    s.xdotool("key", "ctrl+z")
+    wait_for("the crosspoint written back", lambda: any(l.startswith("write 1024 = 24 ") for l in s.wire_lines()[before:]), 10)
+    if any(l.startswith("write 1024 = 216") for l in s.wire_lines()[before:]):
+        raise Failure("the undo wrote the dragged value again")
+    wait_for("the Line Out meter to show signal again", lambda: s.lit_pixels(*meter) > 0, 10)
+    print("undo: ok")
 
     # 5: choose another sample rate in the toolbar's selector with the mouse and keyboard
     before = len(s.wire_lines())

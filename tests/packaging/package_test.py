@@ -282,6 +282,7 @@ def run_unpacked(root, entry, version, work, unit, sanitized=False):
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
     base_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=s.config, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                    XDG_STATE_HOME=os.path.join(home, ".local", "state"),
                     XDG_RUNTIME_DIR=runtime,
                     DISPLAY=s.display,
                     PATH=bindir + os.pathsep + os.environ.get("PATH", ""))

@@ -191,6 +191,9 @@ TEST_F (ControlServiceTest, MetersComeAtTheRateTheClientChoseWithinBounds)
 TEST_F (ControlServiceTest, ClientsAtDifferentRatesAndStartsEachGetTheirOwnRate)
 {
     start();
+    // Time moves only by the ticks here: how often the program reads the clock must not change
+    // how many frames are due.
+    clock.setStepPerReading (0);
     struct Taker
     {
         int rate;

@@ -50,7 +50,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
-    ASSERT_EQ (all.size(), 75);
+    ASSERT_EQ (all.size(), 76);
     EXPECT_EQ (all.getFirst(), ids::mainMenu);
     EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
@@ -70,6 +70,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         { ids::undo, juce::KeyPress ('z', ctrl, 0) },
         { ids::redo, juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0) },
         { ids::redo, juce::KeyPress ('y', ctrl, 0) },
+        { ids::history, juce::KeyPress ('h', ctrl, 0) },
     };
     // The quick slots: Ctrl+1..8 recall, Ctrl+Shift+1..8 (or the shifted character) store.
     std::vector<Keyed> slotKeys;

@@ -286,8 +286,9 @@ TEST_F (WindowFixture, AConverterRenamedFromTheMainMenuShowsItsNameInTheTitleUnt
     {
         SCOPED_TRACE (name);
         auto answered = answerRename (name);
-        // The main menu runs modally: "Rename Converter..." is its second entry.
-        juce::Timer::callAfterDelay (100, [this] { pressKeysInWindow (*window, { Key (Key::downKey), Key (Key::downKey), Key (Key::returnKey) }); });
+        // The main menu runs modally: with nothing to undo or redo, "Rename Converter..." is its third
+        // enabled entry, after "History..." and "Connection...".
+        juce::Timer::callAfterDelay (100, [this] { pressKeysInWindow (*window, { Key (Key::downKey), Key (Key::downKey), Key (Key::downKey), Key (Key::returnKey) }); });
         clickWithMouse (*menuButton);
         settle (100);
         ASSERT_TRUE (*answered);

@@ -243,6 +243,8 @@ TEST_F (Undo, AStepWhoseValueIsGoneOrRefusedIsSkippedWithItsMessageAndNothingOfI
 
         closeWindow();
         simulated.clear();
+        // The next case's converter is another unit with the same serial number: no values kept.
+        stateHome.deleteRecursively();
         pendingLinks = std::make_unique<simlinks::SimulatedLinkFactory>();
     }
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 /** The main window on a fake application state (no message loop), its links leading to simulated
     converters: MIDI-port, Dante and TCP/IP links in memory, and a PCIe/Thunderbolt link on a
     virtual mixer driver whose cards carry simulated converters. */
@@ -21,9 +23,22 @@ class WindowFixture : public ::testing::Test
 protected:
     using Identity = tavo::sim::IdentityOptions;
 
-    WindowFixture() { app.validConnections = CMidiConnections::midiPortsBit; }
+    WindowFixture()
+    {
+        app.validConnections = CMidiConnections::midiPortsBit;
+        // Each test's converters are new to the program: no values kept by an earlier test.
+        stateHome.createDirectory();
+        ::setenv ("XDG_STATE_HOME", stateHome.getFullPathName().toRawUTF8(), 1);
+    }
 
-    ~WindowFixture() override { closeWindow(); }
+    ~WindowFixture() override
+    {
+        closeWindow();
+        stateHome.deleteRecursively();
+    }
+
+    /** The file where the program keeps the last known values of the converter with this serial. */
+    juce::File knownValuesFile (uint32_t serial) const { return stateHome.getChildFile ("Vark/TavoValues-" + juce::String (serial) + ".xml"); }
 
     static Identity identity (int board, int firmwareMajor, int xbayKind = 0)
     {
@@ -96,6 +111,7 @@ protected:
 
     CMidiDevice* device (int i) const { return window->getDeviceManager().getActiveDevice (i); }
 
+    const juce::File stateHome = juce::File::createTempFile ("state");
     tavo::RecordingNotifier boxes;
     tavo::ScopedNotifier scopedBoxes { boxes };
     tavo::ManualClock clock { 100000, 1 };

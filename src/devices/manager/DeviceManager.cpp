@@ -89,6 +89,7 @@ void DeviceManager::setUpActiveDevice (int index, CMidiDevice& device)
     if (history == nullptr)
         history = std::make_unique<tavo::UndoHistory>();
     history->attach (device);
+    backgroundReads[&device] = std::make_unique<tavo::BackgroundRead> (device);
     tellDeviceListeners ([&device] (DeviceListener& l) { l.deviceActivated (device); });
 }
 
@@ -134,6 +135,7 @@ void DeviceManager::deactivateAll()
     {
         auto* device = activeDevices.back();
         activeDevices.pop_back();
+        backgroundReads.erase (device);
         tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
     }
 }
@@ -172,8 +174,11 @@ void DeviceManager::timerTick()
 
     for (int i = 0; i < (int) activeDevices.size();)
     {
-        if (activeDevices[(size_t) i]->Service())
+        auto* device = activeDevices[(size_t) i];
+        if (device->Service())
         {
+            if (auto it = backgroundReads.find (device); it != backgroundReads.end())
+                it->second->tick();
             ++i;
             continue;
         }
@@ -187,6 +192,7 @@ void DeviceManager::removeActiveDevice (int index)
 {
     auto* device = activeDevices[(size_t) index];
     detachHistories (device);
+    backgroundReads.erase (device);
     activeDevices.erase (activeDevices.begin() + index);
     tellDeviceListeners ([device] (DeviceListener& l) { l.deviceDeactivating (*device); });
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/manager/BackgroundRead.h"
 #include "devices/manager/CMidiConnections.h"
 #include "devices/manager/DeviceManagerHost.h"
 #include "devices/manager/UndoHistory.h"
@@ -101,6 +102,8 @@ private:
 
     std::vector<std::unique_ptr<CMidiDevice>> allDevices;
     std::vector<CMidiDevice*> activeDevices;
+    // One per active device, beside it.
+    std::map<const CMidiDevice*, std::unique_ptr<tavo::BackgroundRead>> backgroundReads;
     std::unique_ptr<CMidiConnections> connections;
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;

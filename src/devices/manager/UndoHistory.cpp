@@ -4,6 +4,7 @@
 #include "log/ProgramLog.h"
 #include "platform/Notifier.h"
 
+#include <bitset>
 #include <set>
 
 namespace tavo
@@ -14,6 +15,22 @@ namespace
     juce::String valueName (values::ValueRef ref, const CMidiDevice& device)
     {
         return values::nameOf (ref, device.IsOpticalOutAdat());
+    }
+
+    /** The registers that hold a value: an answer's other bytes (meters, status) are no step. */
+    const std::bitset<CSysExRegisters::imageSize>& valueRegisters()
+    {
+        static const auto table = []
+        {
+            std::bitset<CSysExRegisters::imageSize> bits;
+            for (int f = 0; f < values::numFamilies; ++f)
+                for (int i = 0; i < values::rowOf ((values::Family) f).count; ++i)
+                    for (const auto& span : values::registersOf ({ (values::Family) f, i }))
+                        if (span.address < bits.size())
+                            bits.set (span.address);
+            return bits;
+        }();
+        return table;
     }
 } // namespace
 
@@ -35,6 +52,7 @@ void UndoHistory::detach()
         device->RemoveListener (this);
     device = nullptr;
     expected.clear();
+    heard.clear();
 }
 
 size_t UndoHistory::getBytes() const
@@ -60,11 +78,64 @@ void UndoHistory::record (const RegisterTransaction& transaction)
     auto step = makeUndoStep (*device, transaction);
     if (step.entries.empty())
         return;
+    step.origin = origin;
+    expected.clear();
+    push (std::move (step));
+}
+
+void UndoHistory::push (UndoStep step)
+{
     undoSteps.push_back (std::move (step));
     redoSteps.clear();
-    expected.clear();
     while ((int) undoSteps.size() > maxSteps)
         undoSteps.pop_front();
+    ++changeCount;
+}
+
+void UndoHistory::registerChanged (CSysExRegisters& registers, const RegisterChange& change)
+{
+    if (&registers != device || change.origin != ChangeOrigin::deviceAnswer || applying || answerSteps > 0
+        || ! valueRegisters()[change.address])
+        return;
+    // What an undo or redo waits to read back is its own confirmation, not a change.
+    for (const auto& x : expected)
+        if (x.address == change.address)
+            return;
+    for (auto& h : heard)
+        if (h.address == change.address)
+        {
+            h.after = change.after;
+            return;
+        }
+    heard.push_back (change);
+}
+
+void UndoHistory::recordHeardChanges()
+{
+    const RegisterTransaction transaction { {}, std::move (heard) };
+    heard.clear();
+    const auto all = makeUndoStep (*device, transaction);
+
+    // One step per value; a mix value's two gains stay together.
+    std::vector<std::pair<int, UndoStep>> steps;
+    for (const auto& entry : all.entries)
+    {
+        auto whole = entry.ref();
+        whole.part = values::Part::whole;
+        auto it = std::find_if (steps.begin(), steps.end(), [&] (const auto& s) { return s.first == whole.tag(); });
+        if (it == steps.end())
+        {
+            UndoStep step;
+            step.name = valueName (whole, *device);
+            step.origin = StepOrigin::converter;
+            step.time = all.time;
+            steps.emplace_back (whole.tag(), std::move (step));
+            it = steps.end() - 1;
+        }
+        it->second.entries.push_back (entry);
+    }
+    for (auto& s : steps)
+        push (std::move (s.second));
 }
 
 bool UndoHistory::undo()
@@ -79,6 +150,7 @@ bool UndoHistory::undo()
     }
     redoSteps.push_back (std::move (undoSteps.back()));
     undoSteps.pop_back();
+    ++changeCount;
     confirm (redoSteps.back(), "Undo " + redoSteps.back().name);
     return true;
 }
@@ -95,13 +167,59 @@ bool UndoHistory::redo()
     }
     undoSteps.push_back (std::move (redoSteps.back()));
     redoSteps.pop_back();
+    ++changeCount;
     confirm (undoSteps.back(), "Redo " + undoSteps.back().name);
+    return true;
+}
+
+bool UndoHistory::goBack (int count)
+{
+    if (count <= 0 || count > (int) undoSteps.size())
+        return false;
+    if (count == 1)
+        return undo();
+
+    // The steps together: each value goes back to where the oldest of them found it.
+    UndoStep together;
+    const auto& oldest = undoSteps[undoSteps.size() - (size_t) count];
+    together.name = oldest.name + " and " + juce::String (count - 1) + " after it";
+    for (size_t i = undoSteps.size(); i-- > undoSteps.size() - (size_t) count;)
+        for (const auto& e : undoSteps[i].entries)
+        {
+            auto known = std::find_if (together.entries.begin(), together.entries.end(), [&] (const UndoStep::Entry& t)
+                                       { return (t.tag & ~UndoStep::Entry::shownBit) == (e.tag & ~UndoStep::Entry::shownBit); });
+            if (known == together.entries.end())
+                together.entries.push_back (e);
+            else
+            {
+                known->tag |= e.tag & UndoStep::Entry::shownBit;
+                known->beforeNumber = e.beforeNumber;
+                known->beforePan = e.beforePan;
+            }
+        }
+
+    juce::String why;
+    if (! apply (together, true, why))
+    {
+        const auto text = "Going back to " + oldest.name + " was skipped: " + why + ".";
+        logLine (text);
+        notifyUser ("Undo", text);
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        redoSteps.push_back (std::move (undoSteps.back()));
+        undoSteps.pop_back();
+    }
+    ++changeCount;
+    confirm (together, "Undo " + together.name);
     return true;
 }
 
 void UndoHistory::skip (std::deque<UndoStep>& steps, const juce::String& what, const juce::String& why)
 {
     steps.pop_back();
+    ++changeCount;
     logLine (what + " skipped: " + why);
     notifyUser (what.upToFirstOccurrenceOf (" ", false, false), what + " was skipped: " + why + ".");
 }
@@ -165,7 +283,11 @@ void UndoHistory::confirm (const UndoStep& step, const juce::String& what)
 
 void UndoHistory::answerStored (CSysExRegisters& registers, uint16_t first, int count)
 {
-    if (&registers != device || expected.empty())
+    if (&registers != device)
+        return;
+    if (! heard.empty())
+        recordHeardChanges();
+    if (expected.empty())
         return;
     juce::StringArray refused;
     expected.erase (std::remove_if (expected.begin(), expected.end(), [&] (const Expected& x)
@@ -188,18 +310,37 @@ void UndoHistory::answerStored (CSysExRegisters& registers, uint16_t first, int 
 }
 
 //==============================================================================
+UndoHistory::From::From (UndoHistory* h, StepOrigin from)
+    : history (h)
+{
+    if (history == nullptr)
+        return;
+    previous = history->origin;
+    history->origin = from;
+}
+
+UndoHistory::From::~From()
+{
+    if (history != nullptr)
+        history->origin = previous;
+}
+
 UndoHistory::AnswerStep::AnswerStep (UndoHistory* h, const juce::String& stepName)
     : history (h != nullptr && h->device != nullptr ? h : nullptr), name (stepName)
 {
     if (history == nullptr)
         return;
+    ++history->answerSteps;
     before.reset (new uint8_t[(size_t) CSysExRegisters::imageSize]);
     std::copy (history->device->GetImage(), history->device->GetImage() + CSysExRegisters::imageSize, before.get());
 }
 
 UndoHistory::AnswerStep::~AnswerStep()
 {
-    if (history == nullptr || history->device == nullptr)
+    if (history == nullptr)
+        return;
+    --history->answerSteps;
+    if (history->device == nullptr)
         return;
     RegisterTransaction t { name, {} };
     const auto* now = history->device->GetImage();

@@ -18,6 +18,9 @@ namespace tavo
     new step. A step with a value the device no longer has, or refuses, is skipped with a
     message and nothing of it stays written.
 
+    A value the device's answers change on their own (its front panel, another computer) is a
+    step of its own, from the converter, named by the value.
+
     The device manager keeps one per serial number, so that it follows a converter that drops
     and comes back. At most maxSteps steps, the oldest dropped first; a step holds 12 bytes per
     value it changed. Everything runs on the message thread. */
@@ -45,9 +48,20 @@ public:
     /** The memory the steps hold. */
     size_t getBytes() const;
 
+    /** The steps an undo would take back, oldest first, and those a redo would do again,
+        the next to redo last. */
+    const std::deque<UndoStep>& getUndoSteps() const noexcept { return undoSteps; }
+    const std::deque<UndoStep>& getRedoSteps() const noexcept { return redoSteps; }
+    /** Counts every change of the steps, for a list that shows them. */
+    uint32_t getChangeCount() const noexcept { return changeCount; }
+
     /** Takes back the newest step (puts it on the redo steps), or skips it with a message.
         True when a step was applied. */
     bool undo();
+    /** Takes back the newest count steps at once, in one transaction: what the device has then
+        is what it had after the step before them ("Go back to here"). Nothing is written when
+        one of their values is missing or refused; the steps stay and the message says why. */
+    bool goBack (int count);
     /** Does the newest undone step again, or skips it with a message. */
     bool redo();
 
@@ -66,12 +80,29 @@ public:
         JUCE_DECLARE_NON_COPYABLE (AnswerStep)
     };
 
+    /** While it lives, the steps recorded come from origin (else from this window). */
+    class From
+    {
+    public:
+        From (UndoHistory* history, StepOrigin origin);
+        ~From();
+
+    private:
+        UndoHistory* history;
+        StepOrigin previous = StepOrigin::window;
+        JUCE_DECLARE_NON_COPYABLE (From)
+    };
+
     /** Records a transaction of the attached device as a step (what the listener does). */
     void record (const RegisterTransaction& transaction);
 
 private:
     void transactionEnded (CSysExRegisters&, const RegisterTransaction&) override;
+    void registerChanged (CSysExRegisters&, const RegisterChange&) override;
     void answerStored (CSysExRegisters&, uint16_t first, int count) override;
+    /** The values an answer changed, one step each, from the converter. */
+    void recordHeardChanges();
+    void push (UndoStep step);
 
     /** Writes the step's before (undo) or after values in one transaction; false, with nothing
         written and the reason given, when a value is missing or refused. */
@@ -90,6 +121,10 @@ private:
     CMidiDevice* device = nullptr;
     std::deque<UndoStep> undoSteps, redoSteps;
     bool applying = false;
+    int answerSteps = 0; // AnswerStep scopes open: their answers are their step
+    StepOrigin origin = StepOrigin::window;
+    uint32_t changeCount = 0;
+    std::vector<RegisterChange> heard; // what the device's answer changed, until it is whole
     std::vector<Expected> expected; // registers an undo or redo wrote, until the device answers
     juce::String expectedWhat;
 

@@ -26,10 +26,37 @@ namespace
     }
 } // namespace
 
+juce::String originText (StepOrigin origin)
+{
+    switch (origin)
+    {
+        case StepOrigin::window: return "this window";
+        case StepOrigin::client: return "tavoctl or another client";
+        case StepOrigin::scene: return "a scene";
+        case StepOrigin::converter: return "on the converter";
+        case StepOrigin::restored: return "restored after reconnect";
+    }
+    return {};
+}
+
+juce::String originKey (StepOrigin origin)
+{
+    switch (origin)
+    {
+        case StepOrigin::window: return "window";
+        case StepOrigin::client: return "client";
+        case StepOrigin::scene: return "scene";
+        case StepOrigin::converter: return "converter";
+        case StepOrigin::restored: return "restored";
+    }
+    return {};
+}
+
 UndoStep makeUndoStep (CMidiDevice& device, const RegisterTransaction& transaction)
 {
     UndoStep step;
     step.name = transaction.name;
+    step.time = juce::Time::currentTimeMillis();
     const auto refs = keptRefs (transaction);
     step.entries.resize (refs.size());
     for (size_t i = 0; i < refs.size(); ++i)

@@ -9,6 +9,22 @@ class CMidiDevice;
 
 namespace tavo
 {
+/** Where a step of the history came from. */
+enum class StepOrigin : uint8_t
+{
+    window,    // a gesture or command in this program's window
+    client,    // tavoctl or another program through the control service
+    scene,     // a scene opened
+    converter, // seen on the converter: its front panel, another computer
+    restored   // the values kept from before a reconnect, put back
+};
+
+/** "this window", "tavoctl or another client", "a scene", "on the converter", "restored after
+    reconnect": how the history window says it. */
+juce::String originText (StepOrigin origin);
+/** "window", "client", "scene", "converter", "restored": how the control protocol says it. */
+juce::String originKey (StepOrigin origin);
+
 /** One step of a converter's undo history: what the user did (the transaction's name) and every
     value it changed, before and after. A mix value is kept as its two crosspoint gains, so that
     going back gives the very register bytes it had (a fader level and pan read from two gains
@@ -35,6 +51,8 @@ struct UndoStep
 
     juce::String name;
     std::vector<Entry> entries;
+    StepOrigin origin = StepOrigin::window;
+    juce::int64 time = 0; // when it was made, milliseconds since 1970
 
     /** The memory the step holds. */
     size_t bytes() const { return sizeof (UndoStep) + entries.capacity() * sizeof (Entry) + (size_t) name.getNumBytesAsUTF8(); }

@@ -54,6 +54,8 @@ bool CSysExRegisters::SetRegister (int address, uint8_t value)
 
     const auto before = image[address];
     image[address] = value;
+    if (! dryRun)
+        lastWriteOf[address] = ++writeCount;
     const bool sent = WriteRegister (address, value);
     NoteChange (address, before, dryRun ? tavo::ChangeOrigin::dryRun : tavo::ChangeOrigin::write);
     return sent;
@@ -77,6 +79,12 @@ uint8_t CSysExRegisters::GetRegister (int address) const
 
 bool CSysExRegisters::SendReadRequest (uint16_t first, uint16_t count)
 {
+    if (pendingReadCount == maxPendingReads)
+        std::move (pendingReads + 1, pendingReads + maxPendingReads, pendingReads);
+    else
+        ++pendingReadCount;
+    pendingReads[pendingReadCount - 1] = { first, (uint16_t) (first + count), writeCount };
+
     if (first > 255 && longAddressing)
     {
         if (! IsLinkOpen())

@@ -53,7 +53,8 @@ public:
     /** The image byte, or 0xFF for addresses beyond the register space. */
     uint8_t GetRegister (int address) const;
 
-    /** Sends a read request for first..last and returns without waiting. */
+    /** Sends a read request for first..last and returns without waiting. Its answer leaves alone
+        a register this program writes after asking: the device took the write after it read. */
     bool RequestRegisters (uint16_t first, uint16_t last);
 
     /** Reads first..last and pumps the link until the answer for first arrives: up to six
@@ -199,6 +200,8 @@ private:
 
     bool IsLinkOpen();
     bool SendReadRequest (uint16_t first, uint16_t count);
+    /** Puts back the bytes of an answer's range written after its request was sent. */
+    void KeepLaterWrites (uint16_t start, int stored);
     void ExtractMessages (bool& processedMessage);
     void StoreAnswer (uint16_t start, const uint8_t* data, int n);
 
@@ -208,6 +211,19 @@ private:
     tavo::RegisterTransaction transaction;
     bool dryRun = false;
     uint8_t previous[scratchSize] {}; // an answer's registers before it was stored
+
+    /** Read requests not answered yet, oldest first, with the write count when each was sent;
+        one whose answer never came is pushed out by newer ones. */
+    struct PendingRead
+    {
+        uint16_t first = 0, last = 0;
+        uint32_t writesBefore = 0;
+    };
+    static constexpr int maxPendingReads = 16;
+    PendingRead pendingReads[maxPendingReads] {};
+    int pendingReadCount = 0;
+    uint32_t writeCount = 0;
+    uint32_t lastWriteOf[imageSize] {}; // writeCount after the latest write of each register
 
     JUCE_DECLARE_NON_COPYABLE (CSysExRegisters)
 };

@@ -188,10 +188,12 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
     // Bytes beyond the register space are not stored, and such an answer raises no callback.
     const int stored = std::clamp (imageSize - (int) start, 0, n);
     const bool listened = ! listeners.isEmpty();
-    if (listened && stored > 0)
-        std::copy (image + start, image + start + stored, previous);
     if (stored > 0)
+    {
+        std::copy (image + start, image + start + stored, previous);
         unpack (data, image + start, stored);
+        KeepLaterWrites (start, stored);
+    }
 
     const int end = start + stored;
     if ((watchedAddressA >= start && watchedAddressA < end) || (watchedAddressB >= start && watchedAddressB < end))
@@ -203,6 +205,24 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
 
     if (listened)
         AnnounceAnswer (start, stored, stored == n);
+}
+
+void CSysExRegisters::KeepLaterWrites (uint16_t start, int stored)
+{
+    const auto last = (uint16_t) (start + stored - 1);
+    int i = 0;
+    while (i < pendingReadCount && ! (pendingReads[i].first == start && pendingReads[i].last == last))
+        ++i;
+    if (i == pendingReadCount)
+        return; // a block the device sends on its own, or a request pushed out
+    const auto writesBefore = pendingReads[i].writesBefore;
+    std::move (pendingReads + i + 1, pendingReads + pendingReadCount, pendingReads + i);
+    --pendingReadCount;
+    if (writesBefore == writeCount)
+        return;
+    for (int k = 0; k < stored; ++k)
+        if (lastWriteOf[start + k] > writesBefore)
+            image[start + k] = previous[k];
 }
 
 void CSysExRegisters::AnnounceAnswer (uint16_t start, int stored, bool whole)

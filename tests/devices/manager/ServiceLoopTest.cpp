@@ -34,7 +34,13 @@ TEST_F (ManagerFixture, WhenTheFirstOfTwoDevicesFailsTheSecondMovesUpAndIsStillS
     EXPECT_FALSE (log.contains ("Removing device [1]"));
     ASSERT_EQ (active().size(), 1u);
     EXPECT_EQ (active()[0]->GetConnectionIndex(), 1) << "the second device is index 0 now";
-    EXPECT_EQ (heard (first), juce::StringArray ({ "write 27 = 0" })) << "the dropped device was closed, not told goodbye";
+    // Until it is dropped its values are read in the background, which it leaves unanswered.
+    juce::StringArray heardBesideReads;
+    for (const auto& line : heard (first))
+        if (! line.startsWith ("read "))
+            heardBesideReads.add (line);
+    EXPECT_EQ (heardBesideReads, juce::StringArray ({ "write 27 = 0" })) << "the dropped device was closed, not told goodbye";
+    EXPECT_LE (heard (first).size() - heardBesideReads.size(), 4) << "a read a second at most while it is silent, not a queue";
 
     const auto refreshesBefore = host.refreshes;
     second.setInputLevel (0, -6.0);

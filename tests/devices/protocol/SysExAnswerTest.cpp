@@ -141,3 +141,47 @@ TEST (CSysExRegistersAnswers, AnAnswerRunningPastTheRegisterSpaceStoresWhatFitsW
     EXPECT_TRUE (r.ParseMessage (beyond.data(), (int) beyond.size()));
     EXPECT_EQ (r.GetLastAnswerAddress(), 9000);
 }
+
+TEST (CSysExRegistersAnswers, AnAnswerLeavesAloneARegisterWrittenAfterItsRequestWasSent)
+{
+    // The device answers a read with what it had when it read; a write sent after the request
+    // reached it after that, so the answer is older than the write.
+    struct Case
+    {
+        const char* description;
+        bool writeBeforeRequest, request, writeAfterRequest;
+        uint8_t expected41;
+    };
+    const Case cases[] = {
+        { "written after the request: the write stays", false, true, true, 0x33 },
+        { "written before the request: the answer stands", true, true, false, 0x22 },
+        { "no request (a block sent on its own): the answer stands", false, false, true, 0x22 },
+        { "written before and after: the later write stays", true, true, true, 0x33 },
+    };
+    for (const auto& c : cases)
+    {
+        AttachedEngine e;
+        if (c.writeBeforeRequest)
+            e.engine.SetRegister (41, 0x11);
+        if (c.request)
+            e.engine.RequestRegisters (40, 42);
+        if (c.writeAfterRequest)
+            e.engine.SetRegister (41, 0x33);
+        e.receive (makeAnswer (40, { 0x01, 0x22, 0x03 }, false));
+        EXPECT_EQ (e.engine.GetRegister (41), c.expected41) << c.description;
+        EXPECT_EQ (e.engine.GetRegister (40), 0x01) << c.description << ": the other registers take the answer";
+        EXPECT_EQ (e.engine.GetRegister (42), 0x03) << c.description;
+    }
+}
+
+TEST (CSysExRegistersAnswers, OnlyTheAnswerToTheRequestBeforeAWriteIsHeldBack)
+{
+    AttachedEngine e;
+    e.engine.RequestRegisters (40, 42);
+    e.engine.SetRegister (41, 0x33);
+    e.engine.RequestRegisters (40, 42);
+    e.receive (makeAnswer (40, { 0x01, 0x22, 0x03 }, false));
+    EXPECT_EQ (e.engine.GetRegister (41), 0x33) << "the first answer was read before the write";
+    e.receive (makeAnswer (40, { 0x01, 0x44, 0x03 }, false));
+    EXPECT_EQ (e.engine.GetRegister (41), 0x44) << "the second was read after it: the device's value now";
+}
