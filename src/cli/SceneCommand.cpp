@@ -85,10 +85,11 @@ namespace
         if (const auto started = loader.start (JUCE_STRINGIFY (TAVO_VERSION), scenes::backupFolder()); started.failed())
             return c.fail (exitRefused, "the scene is not loaded: " + started.getErrorMessage());
 
-        // The ramp on tavoctl's own clock, a tick at a time as the application's timer steps it.
+        // The ramp on tavoctl's own clock: each step when its time has come, one at a time.
         while (! loader.isFinished())
         {
-            if (const auto waited = c.session->serviceFor (0.016); waited != Session::Wait::done)
+            const auto waited = c.session->waitUntil ([&loader] { return loader.isStepDue(); }, 1.0);
+            if (waited != Session::Wait::done && waited != Session::Wait::timedOut)
                 return c.waitFailed (waited); // the levels stay at the lower of old and new
             loader.tick();
         }

@@ -4,6 +4,8 @@
 #include "platform/MillisecondClock.h"
 #include "scenes/SceneBackups.h"
 
+#include <algorithm>
+
 namespace scenes
 {
 namespace
@@ -71,11 +73,22 @@ void SceneLoader::tick()
     {
         if (page->step == nullptr)
             continue;
-        if ((juce::int32) (now - page->started) >= (page->ramp.getStepsDone() + 1) * Ramp::stepMs)
+        if (isDue (*page, now))
             page->ramp.step (*page->target.device);
         if (page->ramp.isFinished())
             finish (*page);
     }
+}
+
+bool SceneLoader::isDue (const Page& page, juce::uint32 now)
+{
+    return page.step != nullptr && (juce::int32) (now - page.started) >= (page.ramp.getStepsDone() + 1) * Ramp::stepMs;
+}
+
+bool SceneLoader::isStepDue() const
+{
+    const auto now = tavo::millisecondCounter();
+    return std::any_of (pages.begin(), pages.end(), [now] (const auto& page) { return isDue (*page, now); });
 }
 
 bool SceneLoader::isFinished() const

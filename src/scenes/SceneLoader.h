@@ -50,6 +50,8 @@ public:
     /** The next step of every ramp whose time has come (at most one step a call, so a level
         never jumps by more); a converter whose ramp is done ends its step. */
     void tick();
+    /** Whether tick() has a step to write now. */
+    bool isStepDue() const;
     bool isFinished() const;
 
     /** Ends the converter's ramp where it got to, and its step: it is going away, or something
@@ -73,6 +75,7 @@ public:
     juce::var pageJson (const Page& page) const;
 
 private:
+    static bool isDue (const Page& page, juce::uint32 now);
     void finish (Page& page);
 
     std::vector<std::unique_ptr<Page>> pages;

@@ -185,7 +185,9 @@ TEST_F (TavoctlSceneLoad, ALevelRisingMoreThan12DbRampsUnlessNoRampIsGiven)
         std::vector<std::pair<juce::uint32, int>> samples;
         onPause = [&] (int) { samples.push_back ({ clock.peek(), volumeTenths (d.getRegister (volume)) }); };
         const int mark = simlinks::heard (d).size();
+        clock.setStepPerReading (0); // time moves with the pauses alone, 16 ms each
         const auto r = run ("scene load \"" + f.getFullPathName() + "\" " + c.options);
+        clock.setStepPerReading (1);
         onPause = nullptr;
         ASSERT_EQ (r.code, 0) << r.err;
 

@@ -3,6 +3,7 @@
 // refused whole when its backup cannot be written.
 #include "ServiceFixture.h"
 
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/values/DeviceValues.h"
 
@@ -56,6 +57,7 @@ TEST_F (SceneServiceTest, ARisingLevelRampsOnTheTickWhileOtherClientsAreServed)
     writesHeard();
     const int volume = tavo::outputVolumeAddress (monitorLeft);
 
+    const auto stepsBefore = manager->getHistory (&device())->getUndoSteps().size();
     auto loading = connect();
     auto other = connect();
     loading->sendRaw (loadLine (scene, 7));
@@ -90,6 +92,15 @@ TEST_F (SceneServiceTest, ARisingLevelRampsOnTheTickWhileOtherClientsAreServed)
     EXPECT_EQ (backup.getParentDirectory(), backups());
     EXPECT_TRUE (backup.loadFileAsString().contains ("<OUTPUT_MON_LEFT Volume=\"-300\""));
     EXPECT_EQ (page["ramped"][0]["name"].toString(), "Monitor Out L volume");
+
+    // The load with its ramp is one undo step from a scene, the level from before it to the scene's.
+    const auto& steps = manager->getHistory (&device())->getUndoSteps();
+    ASSERT_EQ (steps.size(), stepsBefore + 1);
+    EXPECT_EQ (steps.back().name, "Load Scene up.trs");
+    EXPECT_EQ (steps.back().origin, tavo::StepOrigin::scene);
+    ASSERT_EQ (steps.back().entries.size(), 1u);
+    EXPECT_EQ (steps.back().entries[0].before().number, -300);
+    EXPECT_EQ (steps.back().entries[0].after().number, 0);
 
     // The wire: the lower level, then fifteen rises of at most a fifteenth of 30 dB, ending at 0 dB.
     std::vector<int> written;

@@ -3,6 +3,7 @@
 // Scene", and the quick slots on Ctrl+N. Checked on the simulated converter's wire and registers.
 #include "WindowFixture.h"
 
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/protocol/RegisterMap.h"
 #include "devices/values/DeviceValues.h"
@@ -348,6 +349,16 @@ TEST_F (SceneApply, ARisingLevelAndAnUnmutedOutputRiseInStepsOverAbout300Ms)
         }
         EXPECT_EQ (volumeTenths (writes.back()), 0);
 
+        // The apply with its ramp is one undo step from a scene: the level from before the
+        // apply to the scene's, none of the steps between.
+        const auto& step = window->getDeviceManager().getHistory (window->getActiveDevices()[0])->getUndoSteps().back();
+        EXPECT_EQ (step.origin, tavo::StepOrigin::scene);
+        const auto level = std::find_if (step.entries.begin(), step.entries.end(), [] (const tavo::UndoStep::Entry& e)
+                                         { return e.ref() == tavo::values::outputValue (tavo::values::Family::outputVolume, monitorLeft); });
+        ASSERT_NE (level, step.entries.end()) << step.name;
+        EXPECT_EQ (level->before().number, c.volumeBefore);
+        EXPECT_EQ (level->after().number, 0);
+
         if (c.mutedBefore)
         {
             // The mute goes only once the volume is down.
@@ -422,9 +433,10 @@ TEST_F (SceneApply, NoBackupNoApplyAndTheUserIsToldWhy)
     set (tavo::outputVolumeAddress (monitorLeft), volumeCode (-300));
     const auto ctrl3 = juce::KeyPress ('3', ctrl, 0);
 
-    // The backup folder cannot be made: its parent is a file.
-    folder.getChildFile ("state").createDirectory();
-    folder.getChildFile ("state/Vark").replaceWithText ("a file");
+    // The backup folder cannot be made: a file has its name (the state folder itself is the
+    // program's, where it keeps each converter's last values).
+    ASSERT_TRUE (folder.getChildFile ("state/Vark").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("state/Vark/scene-backups").replaceWithText ("a file"));
     int start = mark();
     EXPECT_TRUE (tavo::test::pressKeysInWindow (*window, { ctrl3 }));
     tick (30);
@@ -433,7 +445,7 @@ TEST_F (SceneApply, NoBackupNoApplyAndTheUserIsToldWhy)
     EXPECT_TRUE (boxes.taken().back().text.contains ("cannot be made")) << boxes.taken().back().text;
     EXPECT_TRUE (writtenSince (start).empty());
     EXPECT_EQ (sim.getRegister (tavo::outputVolumeAddress (monitorLeft)), volumeCode (-300));
-    folder.getChildFile ("state/Vark").deleteFile();
+    folder.getChildFile ("state/Vark/scene-backups").deleteFile();
 
     // A full disk: files may not grow past 4 KB while the key is pressed (the window's X
     // connection rules out a child process; a filesystem of our own needs one).
