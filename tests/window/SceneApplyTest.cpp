@@ -349,15 +349,17 @@ TEST_F (SceneApply, ARisingLevelAndAnUnmutedOutputRiseInStepsOverAbout300Ms)
         }
         EXPECT_EQ (volumeTenths (writes.back()), 0);
 
-        // The apply with its ramp is one undo step from a scene: the level from before the
-        // apply to the scene's, none of the steps between.
+        // The apply with its ramp is one undo step from a scene: what the output had before the
+        // apply and the scene's, none of the steps between (an unmuted level ends where it began).
         const auto& step = window->getDeviceManager().getHistory (window->getActiveDevices()[0])->getUndoSteps().back();
         EXPECT_EQ (step.origin, tavo::StepOrigin::scene);
-        const auto level = std::find_if (step.entries.begin(), step.entries.end(), [] (const tavo::UndoStep::Entry& e)
-                                         { return e.ref() == tavo::values::outputValue (tavo::values::Family::outputVolume, monitorLeft); });
-        ASSERT_NE (level, step.entries.end()) << step.name;
-        EXPECT_EQ (level->before().number, c.volumeBefore);
-        EXPECT_EQ (level->after().number, 0);
+        using tavo::values::Family;
+        const auto changed = tavo::values::outputValue (c.mutedBefore ? Family::outputMute : Family::outputVolume, monitorLeft);
+        const auto entry = std::find_if (step.entries.begin(), step.entries.end(), [changed] (const tavo::UndoStep::Entry& e) { return e.ref() == changed; });
+        ASSERT_NE (entry, step.entries.end()) << step.name;
+        EXPECT_EQ (entry->before().number, c.mutedBefore ? 1 : c.volumeBefore);
+        EXPECT_EQ (entry->after().number, 0);
+        EXPECT_EQ ((int) step.entries.size(), 1) << "the ramp's levels are inside the one step";
 
         if (c.mutedBefore)
         {
