@@ -114,6 +114,7 @@ void TavoRemoteApplication::startControlService()
     tavo::service::ServiceOptions options;
     options.version = tavo::applicationVersion;
     options.localOrigin = "window";
+    options.sceneSlots = getStoredSettings();
     options.showWindow = [this]
     {
         if (mainWindow == nullptr)

@@ -17,7 +17,7 @@ namespace
 
     bool takesValue (const juce::String& option)
     {
-        return option == "--link" || option == "--address" || option == "--device" || option == "--timeout" || option == "--interval";
+        return option == "--link" || option == "--address" || option == "--device" || option == "--timeout" || option == "--interval" || option == "--only";
     }
 
     std::optional<double> seconds (const juce::String& text)
@@ -117,6 +117,20 @@ ParsedInvocation parseCommandLine (const juce::StringArray& arguments)
             inv.raw = true;
         else if (word == "--dry-run")
             inv.dryRun = inv.sceneLoad.dryRun = true;
+        else if (word == "--only")
+        {
+            juce::String error;
+            const auto groups = scenes::parseGroups (value, error);
+            if (! groups)
+                return fail ("--only: " + error);
+            inv.sceneLoad.groups = *groups;
+        }
+        else if (word == "--ramp" || word == "--no-ramp")
+        {
+            if (optionsSeen.contains (word == "--ramp" ? "--no-ramp" : "--ramp"))
+                return fail ("--ramp and --no-ramp exclude each other");
+            inv.sceneLoad.ramp = word == "--ramp";
+        }
         else if (word == "--watch")
             inv.watch = true;
         else if (word == "--digital")

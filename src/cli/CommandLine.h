@@ -40,7 +40,7 @@ struct Invocation
     Path path = Path::automatic;
     double timeoutSeconds = 5.0;
     double intervalSeconds = 0.5;
-    scenes::LoadOptions sceneLoad; // scene load: --dry-run
+    scenes::LoadOptions sceneLoad; // scene load: --only, --ramp and --no-ramp, --dry-run
 };
 
 struct ParsedInvocation

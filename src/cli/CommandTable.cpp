@@ -63,15 +63,28 @@ const std::vector<Command>& commands()
           "Reads the converter's registers and prints every register the map names, decoded.",
           { "--raw" } },
         { "scene", runScene, Reach::allOrChosen, true, // a scene covers every converter, as the application's does
-          "scene save FILE | scene load FILE [--dry-run]", "save or load a scene file",
+          "scene save FILE | scene load FILE [--dry-run] [--only GROUPS] [--no-ramp] | scene slot N [store]",
+          "save or load a scene file, or a quick slot",
           "Saves the converters' state to a scene file of Tavo Remote (.trs), or loads one into them: "
           "trims, digital I/O and the whole monitor mixer. The file is the application's: a scene "
           "saved here opens there and the other way round. With --device only that converter is "
-          "saved or loaded. --dry-run prints what loading would change, register by register, and "
+          "saved or loaded. Loading prints what changes, value by value and group by group, and what "
+          "the scene holds that the converter does not have (skipped); --dry-run prints it and "
           "writes nothing. The pane flags and link masks saved are those of the application's "
-          "settings; loading leaves them to the application. Through a running Tavo Remote, it reads "
-          "or writes the file.",
-          { "--dry-run" } },
+          "settings; loading leaves them to the application.\n\n"
+          "--only GROUPS loads only those groups, comma-separated, as the application's preview "
+          "names them: clock, inputs, digital-io, mixer, outputs, groups, analyser. An output whose "
+          "level rises by more than 12 dB, or that is unmuted, is first set to the lower level and "
+          "rises in 15 steps over 300 ms once the rest is written (--ramp, the default); --no-ramp "
+          "writes it at once.\n\n"
+          "Before a load writes anything, each converter's state is saved as a scene in "
+          "$XDG_STATE_HOME/Vark/scene-backups (the newest ten of each converter are kept); when the "
+          "backup cannot be written the load is not made.\n\n"
+          "scene slot N recalls quick slot N (1 to 8) of each converter, as Ctrl+N does in the "
+          "application (with the ramp); scene slot N store keeps the converters' state there, as "
+          "Ctrl+Shift+N does. The slots are kept in the application's settings file by serial number.\n\n"
+          "Through a running Tavo Remote, it reads or writes the file, takes the backups and runs the ramp.",
+          { "--dry-run", "--only", "--ramp", "--no-ramp" } },
         { "history", runHistory, Reach::running, true,
           "history", "the changes a running Tavo Remote has seen",
           "Lists the steps of the converter's undo history in the running Tavo Remote, newest first: "

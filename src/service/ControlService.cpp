@@ -121,6 +121,7 @@ void ControlService::tick()
                                                  && entry.second->meterIntervalMs == group->first.second; });
         group = taken ? std::next (group) : meterPeaks.erase (group);
     }
+    tickSceneLoads();
     finishSets (true);
     finishReads (true);
     flushChanges();

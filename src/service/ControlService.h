@@ -40,6 +40,9 @@ struct ServiceOptions
     juce::String localOrigin = "window";
     /** Brings the program's window to the front; empty where there is no window. */
     std::function<void()> showWindow;
+    /** The settings the quick scene slots are kept in (the application's, written when it
+        ends); nullptr where the program keeps none. */
+    juce::PropertySet* sceneSlots = nullptr;
 };
 
 /** The control service: serves the control socket to local clients of this user, in the
@@ -100,6 +103,7 @@ public:
 private:
     struct PendingSet;
     struct PendingRead;
+    struct SceneJob;
     /** What a request does once the registers it waits for are read: answer, or go on. It is
         carried out whether or not its client is still there (by its id) to hear the answer. */
     using ReadThen = std::function<void (int clientId, CMidiDevice&)>;
@@ -173,9 +177,19 @@ private:
     // Scene files (SceneMethods.cpp)
     void sceneSave (Client& client, const rpc::Request& request);
     void sceneLoad (Client& client, const rpc::Request& request);
+    void sceneSlot (Client& client, const rpc::Request& request);
     /** The converters a scene request covers (place in the list, name): all, or the one it
         names; false with the error answered when none. */
     bool sceneConverters (Client& client, const rpc::Request& request, std::vector<std::pair<int, juce::String>>& chosen);
+    /** Backs up and loads the converters a load's job has read, then steps it on the tick. */
+    void startSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job);
+    /** Steps the ramps of the loads running; a load done has what it wrote read back. */
+    void tickSceneLoads();
+    /** Reads back what a finished load wrote, from this page on, then answers. */
+    void confirmSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job, size_t page);
+    /** Ends the ramps running on the converter where they got to. */
+    void stopSceneLoads (const CMidiDevice& device);
+    bool isActive (const CMidiDevice* device) const;
 
     /** The converter's name in the protocol: its serial number as tavoctl and the window show it. */
     juce::String keyOf (const CMidiDevice& device) const;
@@ -205,6 +219,7 @@ private:
 
     std::vector<std::unique_ptr<PendingSet>> pendingSets;
     std::vector<std::unique_ptr<PendingRead>> pendingReads;
+    std::vector<std::shared_ptr<SceneJob>> sceneLoads; // loads whose levels still rise
 
     JUCE_DECLARE_NON_COPYABLE (ControlService)
 };

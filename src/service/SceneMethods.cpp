@@ -1,12 +1,19 @@
 // The control service's scene methods: scene files saved from and loaded into the converters
 // through the scene code tavoctl uses on its own links, each converter's registers read fresh
-// first, a load confirmed by reading back what it wrote.
+// first; a load backs every converter up first, ramps rising levels on the service's tick and is
+// confirmed by reading back what it wrote.
 #include "service/ServiceClient.h"
 
+#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/CMidiDevice.h"
+#include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterSelection.h"
 #include "files/SafeXmlReader.h"
+#include "scenes/SceneBackups.h"
 #include "scenes/SceneFiles.h"
+#include "scenes/SceneLoader.h"
+#include "scenes/SceneSlots.h"
+#include "settings/SettingsReaders.h"
 
 namespace tavo::service
 {
@@ -26,20 +33,65 @@ namespace
         return juce::File (path.toString());
     }
 
-    /** A scene request's work, one converter after the other (each waits for its reads). */
-    struct SceneJob
+    /** The groups a load's "only" names: an array of group names; all without it. */
+    std::optional<scenes::GroupSet> groupsOf (const juce::var& only, juce::String& error)
     {
-        juce::File file;
-        std::unique_ptr<juce::XmlElement> document; // a load's
-        scenes::LoadOptions options;
-        scenes::PaneFlags panes;                     // a save's
-        scenes::LinkMasks links;
-        std::vector<std::pair<int, juce::String>> converters; // index, name in the protocol
-        size_t next = 0;
-        juce::Array<juce::var> pages;                   // load results so far
-    };
+        if (only.isVoid())
+            return scenes::allGroups;
+        const auto* names = only.getArray();
+        if (names == nullptr || names->isEmpty())
+            return (error = "only is an array of group names"), std::nullopt;
+        juce::StringArray list;
+        for (const auto& name : *names)
+        {
+            if (! name.isString() || name.toString().containsChar (','))
+                return (error = "only is an array of group names"), std::nullopt;
+            list.add (name.toString());
+        }
+        return scenes::parseGroups (list.joinIntoString (","), error);
+    }
+
+    /** A load's dryRun, ramp and only; false, with error set, when one is of the wrong kind. */
+    bool loadOptionsOf (const rpc::Request& request, scenes::LoadOptions& options, juce::String& error)
+    {
+        const auto dryRun = param (request, "dryRun");
+        const auto ramp = param (request, "ramp");
+        const auto groups = groupsOf (param (request, "only"), error);
+        if (! (dryRun.isVoid() || dryRun.isBool()) || ! (ramp.isVoid() || ramp.isBool()) || ! groups)
+            return false;
+        options.dryRun = (bool) dryRun;
+        options.ramp = ramp.isVoid() || (bool) ramp;
+        options.groups = *groups;
+        return true;
+    }
+
+    /** What a load's optional params are, for its error message. */
+    juce::String loadOptionsText (const juce::String& error)
+    {
+        return "optionally dryRun and ramp (true or false) and only (group names: " + scenes::groupNames() + ")"
+             + (error.isNotEmpty() ? ": " + error : juce::String());
+    }
 } // namespace
 
+/** A scene request's work, one converter after the other (each waits for its reads); a load
+    whose levels still rise waits on the service's tick. */
+struct ControlService::SceneJob
+{
+    juce::File file;
+    std::unique_ptr<juce::XmlElement> document; // a load's
+    std::vector<std::unique_ptr<juce::XmlElement>> slots; // a slot recall's documents, by converter
+    juce::String stepName;                       // a load's undo step
+    scenes::LoadOptions options;
+    scenes::PaneFlags panes;                     // a save's
+    scenes::LinkMasks links;
+    std::vector<std::pair<int, juce::String>> converters; // index, name in the protocol
+    size_t next = 0;
+    juce::Array<juce::var> pages;                // the converters the scene has no page for
+    std::vector<scenes::SceneLoader::Target> targets; // a load's converters, once read
+    std::unique_ptr<scenes::SceneLoader> loader;      // its pages are the document's
+    int clientId = 0;                                 // a running load's
+    rpc::Request request;
+};
 
 void ControlService::sceneSave (Client& client, const rpc::Request& request)
 {
@@ -98,32 +150,27 @@ void ControlService::sceneSave (Client& client, const rpc::Request& request)
 void ControlService::sceneLoad (Client& client, const rpc::Request& request)
 {
     const auto file = fileOf (request);
-    const auto dryRun = param (request, "dryRun");
-    if (! file || ! (dryRun.isVoid() || dryRun.isBool()))
-        return fail (client, request, rpc::invalidParams, "sceneLoad takes file, an absolute path, and optionally dryRun (true or false)");
-
     auto job = std::make_shared<SceneJob>();
-    job->file = *file;
-    job->options.dryRun = (bool) dryRun;
     juce::String error;
+    if (! loadOptionsOf (request, job->options, error) || ! file)
+        return fail (client, request, rpc::invalidParams, "sceneLoad takes file, an absolute path, and " + loadOptionsText (error));
+
+    job->file = *file;
+    job->stepName = "Load Scene " + file->getFileName();
     job->document = readXmlFile (*file, scenes::maxSceneFileBytes, error);
     if (job->document == nullptr)
         return fail (client, request, rpc::invalidParams, "cannot read the scene " + file->getFullPathName() + ": " + error);
     if (! sceneConverters (client, request, job->converters))
         return;
 
-    // Each converter read fresh, loaded, and what the load wrote read back, before the next. A
-    // step waiting for its reads holds the job; nothing else does.
+    // Each converter read fresh, one after the other; then the load, whole. A step waiting for
+    // its reads holds the job; nothing else does.
     auto step = std::make_shared<std::function<void (int)>>();
     *step = [this, job, request, weakStep = std::weak_ptr<std::function<void (int)>> (step)] (int c)
     {
         const auto self = weakStep.lock();
         if (job->next == job->converters.size())
-        {
-            auto result = object();
-            with (result, "pages", job->pages);
-            return answerLater (c, request, result);
-        }
+            return startSceneLoad (c, request, job);
         const auto [index, name] = job->converters[job->next++];
         const auto* page = scenes::findPage (*job->document, index);
         if (page == nullptr)
@@ -134,28 +181,177 @@ void ControlService::sceneLoad (Client& client, const rpc::Request& request)
         auto* device = deviceWithKey (name);
         if (device == nullptr)
             return failLater (c, request, rpc::noAnswer, "converter " + name + " went away");
-        readThen (c, request, *device, scenes::sceneReadRanges(), [this, job, self, page, index = index, request] (int again, CMidiDevice& d)
+        readThen (c, request, *device, scenes::sceneReadRanges(), [job, self, page, index = index] (int again, CMidiDevice& d)
                   {
-                      scenes::PageLoad loaded;
-                      {
-                          const juce::ScopedValueSetter<int> writer (writingClient, again);
-                          loaded = scenes::loadPage (*page, d, index, job->options, "Load Scene " + job->file.getFileName());
-                      }
-                      job->pages.add (loaded.json);
-                      if (loaded.written.empty())
-                          return (*self) (again);
-
-                      std::map<int, uint8_t> wanted;
-                      for (int a : loaded.written)
-                          wanted[a] = d.GetRegister (a);
-                      readThen (again, request, d, readRangesFor (loaded.written), [this, self, wanted, request] (int last, CMidiDevice& read)
-                                {
-                                    for (const auto& [address, byte] : wanted)
-                                        if (read.GetRegister (address) != byte)
-                                            return failLater (last, request, rpc::refused, notTakenMessage (address, byte, read.GetRegister (address)));
-                                    (*self) (last); }); });
+                      job->targets.push_back ({ index, &d, page });
+                      (*self) (again); });
     };
     (*step) (client.id);
+}
+
+void ControlService::sceneSlot (Client& client, const rpc::Request& request)
+{
+    const auto slot = param (request, "slot");
+    const auto store = param (request, "store");
+    const int n = slot.isInt() || slot.isInt64() ? (int) juce::jlimit<juce::int64> (0, 1000, (juce::int64) slot) : 0;
+    auto job = std::make_shared<SceneJob>();
+    juce::String error;
+    if (n < 1 || n > settingsKeys::numSceneSlots || ! (store.isVoid() || store.isBool()) || ! loadOptionsOf (request, job->options, error))
+        return fail (client, request, rpc::invalidParams, "sceneSlot takes slot, 1 to " + juce::String (settingsKeys::numSceneSlots)
+                                                              + ", and optionally store (true or false) and, to recall, " + loadOptionsText (error));
+    if (options.sceneSlots == nullptr)
+        return fail (client, request, rpc::notHere, options.program + " keeps no quick slots without its window");
+
+    job->stepName = "Recall Slot " + juce::String (n);
+    if (! sceneConverters (client, request, job->converters))
+        return;
+    const bool storing = (bool) store;
+    // Every converter's slot is there and readable before anything is read or written.
+    for (const auto& [index, name] : job->converters)
+    {
+        const auto serial = serialText (deviceWithKey (name)->GetSerial());
+        const auto converter = "converter " + juce::String (index);
+        if (serial.isEmpty())
+            return fail (client, request, rpc::invalidParams, converter + " has no serial number to keep slots by");
+        if (storing)
+            continue;
+        const auto text = settingsKeys::readSceneSlot (*options.sceneSlots, serial, n);
+        if (text.isEmpty())
+            return fail (client, request, rpc::invalidParams, converter + ": slot " + juce::String (n) + " is empty");
+        auto root = scenes::readSlotText (text, error);
+        if (root == nullptr || scenes::onlyPage (*root) == nullptr)
+            return fail (client, request, rpc::invalidParams, converter + ": slot " + juce::String (n) + " cannot be read: " + (root == nullptr ? error : "no converter in it"));
+        job->slots.push_back (std::move (root));
+    }
+
+    // Each converter read fresh, one after the other; then its state stored, or the slots loaded.
+    auto step = std::make_shared<std::function<void (int)>>();
+    *step = [this, job, request, n, storing, weakStep = std::weak_ptr<std::function<void (int)>> (step)] (int c)
+    {
+        const auto self = weakStep.lock();
+        if (job->next == job->converters.size())
+        {
+            if (! storing)
+                return startSceneLoad (c, request, job);
+            auto result = object();
+            with (result, "slot", n);
+            with (result, "devices", job->pages);
+            return answerLater (c, request, result);
+        }
+        const auto k = job->next++;
+        const auto [index, name] = job->converters[k];
+        auto* device = deviceWithKey (name);
+        if (device == nullptr)
+            return failLater (c, request, rpc::noAnswer, "converter " + name + " went away");
+        readThen (c, request, *device, scenes::sceneReadRanges(), [this, job, self, k, n, storing, index = index] (int again, CMidiDevice& d)
+                  {
+                      if (storing)
+                      {
+                          settingsKeys::writeSceneSlot (*options.sceneSlots, serialText (d.GetSerial()), n, scenes::slotText (d, options.version));
+                          job->pages.add (index);
+                      }
+                      else
+                          job->targets.push_back ({ index, &d, scenes::onlyPage (*job->slots[k]) });
+                      (*self) (again); });
+    };
+    (*step) (client.id);
+}
+
+void ControlService::startSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job)
+{
+    for (const auto& t : job->targets)
+        if (! isActive (t.device))
+            return failLater (clientId, request, rpc::noAnswer, "converter " + juce::String (t.index) + " went away");
+
+    // A converter still rising from an earlier load stays where it got to.
+    for (const auto& t : job->targets)
+        stopSceneLoads (*t.device);
+
+    job->loader = std::make_unique<scenes::SceneLoader> (job->targets, job->options, job->stepName);
+    job->loader->endingStep = [this] (CMidiDevice& device, const std::function<void()>& endStep)
+    {
+        const UndoHistory::From fromScene (devices.getHistory (&device), StepOrigin::scene);
+        endStep();
+    };
+    juce::Result started = juce::Result::ok();
+    {
+        const juce::ScopedValueSetter<int> writer (writingClient, clientId);
+        started = job->loader->start (options.version, scenes::backupFolder());
+    }
+    if (started.failed())
+        return failLater (clientId, request, rpc::refused, "the scene is not loaded: " + started.getErrorMessage());
+
+    job->clientId = clientId;
+    job->request = request;
+    sceneLoads.push_back (job);
+    tickSceneLoads();
+}
+
+void ControlService::tickSceneLoads()
+{
+    for (size_t i = 0; i < sceneLoads.size();)
+    {
+        auto& load = *sceneLoads[i];
+        {
+            const juce::ScopedValueSetter<int> writer (writingClient, load.clientId);
+            load.loader->tick();
+        }
+        if (! load.loader->isFinished())
+        {
+            ++i;
+            continue;
+        }
+        auto done = std::move (sceneLoads[i]);
+        sceneLoads.erase (sceneLoads.begin() + (std::ptrdiff_t) i);
+        confirmSceneLoad (done->clientId, done->request, done, 0);
+    }
+}
+
+void ControlService::confirmSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job, size_t page)
+{
+    // What each converter was written, read back one converter after the other; then the answer.
+    const auto& pages = job->loader->getPages();
+    for (; page < pages.size(); ++page)
+    {
+        const auto written = job->loader->registersWritten (*pages[page]);
+        if (written.empty())
+            continue;
+        auto* device = pages[page]->target.device;
+        if (! isActive (device))
+            return failLater (clientId, request, rpc::noAnswer, "converter " + juce::String (pages[page]->target.index) + " went away");
+        std::map<int, uint8_t> wanted;
+        for (int a : written)
+            wanted[a] = device->GetRegister (a);
+        return readThen (clientId, request, *device, readRangesFor (written), [this, job, wanted, request, page] (int last, CMidiDevice& read)
+                         {
+                             for (const auto& [address, byte] : wanted)
+                                 if (read.GetRegister (address) != byte)
+                                     return failLater (last, request, rpc::refused, notTakenMessage (address, byte, read.GetRegister (address)));
+                             confirmSceneLoad (last, request, job, page + 1); });
+    }
+
+    auto all = job->pages;
+    for (const auto& p : pages)
+        all.add (job->loader->pageJson (*p));
+    std::sort (all.begin(), all.end(), [] (const juce::var& a, const juce::var& b) { return (int) a["device"] < (int) b["device"]; });
+    auto result = object();
+    with (result, "pages", all);
+    answerLater (clientId, request, result);
+}
+
+void ControlService::stopSceneLoads (const CMidiDevice& device)
+{
+    for (auto& load : sceneLoads)
+    {
+        const juce::ScopedValueSetter<int> writer (writingClient, load->clientId);
+        load->loader->stop (device);
+    }
+}
+
+bool ControlService::isActive (const CMidiDevice* device) const
+{
+    const auto& active = devices.getActiveDevices();
+    return std::find (active.begin(), active.end(), device) != active.end();
 }
 
 bool ControlService::sceneConverters (Client& client, const rpc::Request& request, std::vector<std::pair<int, juce::String>>& chosen)

@@ -80,6 +80,8 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         sceneSave (client, request);
     else if (m == "sceneLoad")
         sceneLoad (client, request);
+    else if (m == "sceneSlot")
+        sceneSlot (client, request);
     else if (m == "history")
         history (client, request);
     else if (m == "undo" || m == "redo")
@@ -92,7 +94,7 @@ void ControlService::handle (Client& client, const rpc::Request& request)
         answer (client, request, true);
     }
     else
-        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, history, undo, redo and show");
+        fail (client, request, rpc::methodNotFound, "no method \"" + m + "\"; the methods are version, list, get, set, subscribe, unsubscribe, meters, registers, setRegister, sceneSave, sceneLoad, sceneSlot, history, undo, redo and show");
 }
 
 void ControlService::answer (Client& client, const rpc::Request& request, const juce::var& result)
@@ -451,6 +453,7 @@ void ControlService::deviceActivated (CMidiDevice& device)
 
 void ControlService::deviceDeactivating (CMidiDevice& device)
 {
+    stopSceneLoads (device);
     flushChanges();
     device.RemoveListener (this);
     for (auto& p : pendingSets)

@@ -39,4 +39,11 @@ inline constexpr const char* outputsLinkState = "OutputsLinkState";
 inline constexpr const char* converterNamePrefix = "ConverterName_";
 
 inline juce::String converterNameKey (const juce::String& serial) { return converterNamePrefix + serial; }
+
+// The quick scene slots of each converter, written by both programs: "SceneSlot_" + the printed
+// serial number + "_" + the slot 1..8, e.g. "SceneSlot_22070123_3".
+inline constexpr const char* sceneSlotPrefix = "SceneSlot_";
+inline constexpr int numSceneSlots = 8;
+
+inline juce::String sceneSlotKey (const juce::String& serial, int slot) { return sceneSlotPrefix + serial + "_" + juce::String (slot); }
 } // namespace tavo::settingsKeys

@@ -85,4 +85,17 @@ void writeConverterName (juce::PropertySet& settings, const juce::String& serial
     else
         settings.setValue (converterNameKey (serial), cleaned);
 }
+
+juce::String readSceneSlot (const juce::PropertySet& settings, const juce::String& serial, int slot)
+{
+    if (serial.isEmpty() || slot < 1 || slot > numSceneSlots)
+        return {};
+    return settings.getValue (sceneSlotKey (serial, slot));
+}
+
+void writeSceneSlot (juce::PropertySet& settings, const juce::String& serial, int slot, const juce::String& text)
+{
+    if (serial.isNotEmpty() && slot >= 1 && slot <= numSceneSlots)
+        settings.setValue (sceneSlotKey (serial, slot), text);
+}
 } // namespace tavo::settingsKeys

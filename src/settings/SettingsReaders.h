@@ -71,4 +71,14 @@ juce::String readConverterName (const juce::PropertySet& settings, const juce::S
 
 /** Names the converter; an empty name removes the key. */
 void writeConverterName (juce::PropertySet& settings, const juce::String& serial, const juce::String& name);
+
+//==============================================================================
+// The quick scene slots
+
+/** The text kept in slot 1..8 of the converter with this printed serial number; empty when the
+    slot is empty, out of range or the converter has no serial. What the text holds is read by
+    scenes/SceneSlots.h. */
+juce::String readSceneSlot (const juce::PropertySet& settings, const juce::String& serial, int slot);
+/** Keeps the text in the slot (nothing without a serial or out of range). */
+void writeSceneSlot (juce::PropertySet& settings, const juce::String& serial, int slot, const juce::String& text);
 } // namespace tavo::settingsKeys

@@ -24,6 +24,7 @@ namespace
         { restoreDefaults, "Restore Defaults", "Restores all controls to factory default settings." },
         { openScene, "Open Scene...", "Open Scene" },
         { saveScene, "Save Scene...", "Save Scene" },
+        { revertScene, "Revert Last Scene...", "Shows and applies the converter's state from before the last scene applied to it." },
         { alwaysOnTop, "Always on top", "" },
         { about, "About...", "" },
         { adapterSettings, "Adapter Settings...", "" },
@@ -73,12 +74,24 @@ namespace
             case saveScene: info.addDefaultKeypress ('s', ModifierKeys::commandModifier); break;
             default: break;
         }
+
+        // Ctrl+1..8 recall a quick slot, Ctrl+Shift+1..8 store it; with Shift the key may
+        // arrive as the shifted character of a US keyboard, so that is taken too.
+        int k = 0;
+        if (inRange (id, recallSlotFirst, numSlots, k))
+            info.addDefaultKeypress ('1' + k, ModifierKeys::commandModifier);
+        else if (inRange (id, storeSlotFirst, numSlots, k))
+        {
+            const auto both = ModifierKeys::commandModifier | ModifierKeys::shiftModifier;
+            info.addDefaultKeypress ('1' + k, both);
+            info.addDefaultKeypress ("!@#$%^&*"[k], both);
+        }
     }
 } // namespace
 
 juce::Array<juce::CommandID> allCommands()
 {
-    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo, history, remoteControl };
+    juce::Array<juce::CommandID> ids { mainMenu, connection, restoreDefaults, openScene, saveScene, alwaysOnTop, about, renameConverter, undo, redo, revertScene, history, remoteControl };
     for (int k = 0; k < numZoomItems; ++k)
         ids.add (zoomFirst + k);
     for (int k = 0; k < numAsioBufferSizes; ++k)
@@ -91,8 +104,12 @@ juce::Array<juce::CommandID> allCommands()
         ids.add (adcFilterFirst + k);
     for (int k = 0; k < numFilters; ++k)
         ids.add (dacFilterFirst + k);
-    for (auto id : { checkForUpdates, exitApp })
-        ids.add (id);
+    ids.add (checkForUpdates);
+    for (int k = 0; k < numSlots; ++k)
+        ids.add (recallSlotFirst + k);
+    for (int k = 0; k < numSlots; ++k)
+        ids.add (storeSlotFirst + k);
+    ids.add (exitApp);
     return ids;
 }
 
@@ -112,6 +129,16 @@ bool describe (juce::CommandID id, juce::ApplicationCommandInfo& info)
         name = payloadNames[k];
     else if (inRange (id, adcFilterFirst, numFilters, k) || inRange (id, dacFilterFirst, numFilters, k))
         name = tavo::filterNames[k];
+    else if (inRange (id, recallSlotFirst, numSlots, k))
+    {
+        name = "Recall Slot " + juce::String (k + 1);
+        description = "Applies quick slot " + juce::String (k + 1) + " to the converter shown, levels rising in steps.";
+    }
+    else if (inRange (id, storeSlotFirst, numSlots, k))
+    {
+        name = "Store Slot " + juce::String (k + 1);
+        description = "Keeps the state of the converter shown in quick slot " + juce::String (k + 1) + ".";
+    }
     else
     {
         const auto* entry = std::find_if (std::begin (fixedEntries), std::end (fixedEntries),

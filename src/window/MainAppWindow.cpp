@@ -18,6 +18,7 @@
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
 #include "window/MainComponent.h"
+#include "window/SceneCommands.h"
 
 
 MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String& title, std::unique_ptr<LinkFactory> links)
@@ -51,6 +52,7 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
     updateResizeLimits();
     setBounds (appState.windowBounds.getX(), appState.windowBounds.getY(), 1060, 780);
 
+    sceneCommands = std::make_unique<SceneCommands> (*this);
     mainComponent = std::make_unique<MainComponent> (*this, appState);
     setContentNonOwned (mainComponent.get(), true);
     reconnect = std::make_unique<ReconnectCheck> (*devices, *this);
@@ -88,6 +90,7 @@ MainAppWindow::~MainAppWindow()
     reconnect.reset(); // keeps every converter's values while they are there
     clearContentComponent();
     mainComponent.reset();
+    sceneCommands.reset(); // its ramps end while the devices are there
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
     destroySharedBoldFont();
     removeKeyListener (commandManager->getKeyMappings());
@@ -128,6 +131,7 @@ void MainAppWindow::timerCallback()
     if (turnOpenGLOffIfUnsuitable())
         return;
     devices->timerTick();
+    sceneCommands->tick();
     if (reconnect != nullptr)
         reconnect->tick();
 }
@@ -236,13 +240,13 @@ void MainAppWindow::savePaneState (juce::PropertySet& settings)
 //==============================================================================
 void MainAppWindow::filesDropped (const juce::StringArray& files, int, int)
 {
-    // From the last to the first: the first dropped file is restored last and wins.
-    for (int i = files.size(); --i >= 0;)
-    {
-        const auto& path = files[i];
+    // The first dropped scene is the one previewed (of several, the first always won).
+    for (const auto& path : files)
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
+        {
             restoreScene (juce::File (path));
-    }
+            return;
+        }
 }
 
 void MainAppWindow::restoreScene (const juce::File& file)
@@ -252,7 +256,7 @@ void MainAppWindow::restoreScene (const juce::File& file)
     // Only a regular file under the cap, parsed without document types or deep nesting: a file
     // handed to us can neither make the program read another file nor hang or crash it.
     juce::String error;
-    const auto root = tavo::readXmlFile (file, scenes::maxSceneFileBytes, error);
+    auto root = tavo::readXmlFile (file, scenes::maxSceneFileBytes, error);
     if (root == nullptr)
     {
         logLine ("Open scene: [" + file.getFullPathName() + "] is not a scene file: " + error);
@@ -260,9 +264,10 @@ void MainAppWindow::restoreScene (const juce::File& file)
         return;
     }
 
-    if (mainComponent != nullptr)
-        mainComponent->restoreScene (*root, "Open Scene " + file.getFileName());
+    sceneCommands->open (std::shared_ptr<const juce::XmlElement> (root.release()), "Open Scene " + file.getFileName());
 }
+
+juce::String MainAppWindow::getApplicationVersion() const { return appState.getApplicationVersion(); }
 
 void MainAppWindow::saveScene (const juce::File& file)
 {

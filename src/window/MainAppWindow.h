@@ -10,6 +10,7 @@
 class MainComponent;
 class HistoryWindow;
 class ReconnectCheck;
+class SceneCommands;
 namespace tavo { class ApplicationState; class SystemRestart; }
 
 /** The program's only top-level window: owns the device layer, the main component, the command
@@ -47,8 +48,12 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    /** Reads a scene file and shows what it would change ("Open Scene"); nothing is written
+        until the preview's "Apply". */
     void restoreScene (const juce::File& file);
     void saveScene (const juce::File& file);
+    /** Previews, applies, backs up, ramps and keeps the quick slots. */
+    SceneCommands& getSceneCommands() noexcept { return *sceneCommands; }
 
     DeviceManager& getDeviceManager() noexcept { return *devices; }
     const std::vector<CMidiDevice*>& getActiveDevices() const noexcept { return devices->getActiveDevices(); }
@@ -57,6 +62,8 @@ public:
         the computer through the restart seam. */
     void handleAdapterSettingsResult (int modalResult);
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
+    tavo::ApplicationState& getApplicationState() noexcept { return appState; }
+    juce::String getApplicationVersion() const;
     /** The History window once it was opened, else nullptr. */
     HistoryWindow* getHistoryWindow() const noexcept { return historyWindow.get(); }
     /** What asks about a converter that comes back with other values. */
@@ -130,6 +137,7 @@ private:
     tavo::ApplicationState& appState;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<MainComponent> mainComponent;
+    std::unique_ptr<SceneCommands> sceneCommands;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;
     std::unique_ptr<HistoryWindow> historyWindow;

@@ -20,6 +20,8 @@
 #include "window/CommandIds.h"
 #include "window/MainAppWindow.h"
 #include "window/NoConverterHint.h"
+#include "window/SceneCommands.h"
+#include "window/SceneSlotRow.h"
 #include "window/ConverterTabs.h"
 #include "window/WindowUpdateHost.h"
 
@@ -55,6 +57,10 @@ MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& stat
     toolbar->addDefaultItems (toolbarFactory);
     toolbar->setColour (juce::Toolbar::backgroundColourId, juce::Colour (0xFF555555));
     findToolbarItems();
+
+    slotRow = std::make_unique<SceneSlotRow> (window.getSceneCommands(), window.getCommandManager());
+    addAndMakeVisible (*slotRow);
+    window.getSceneCommands().onSlotStateChanged = [this] { slotRow->update(); };
 
     latencyLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*latencyLabel);
@@ -132,6 +138,7 @@ MainComponent::MainComponent (MainAppWindow& owner, tavo::ApplicationState& stat
 
 MainComponent::~MainComponent()
 {
+    window.getSceneCommands().onSlotStateChanged = nullptr;
     if (tabs != nullptr)
         tabs->getTabbedButtonBar().removeChangeListener (this);
     latencyLabel.reset();
@@ -219,6 +226,8 @@ void MainComponent::resized()
     }
 
     latencyLabel->setBounds (w - 280, 3, 240, 27);
+    if (slotRow != nullptr)
+        slotRow->setBounds (w - 280 - 250, 3, 240, 24);
     if (hint != nullptr)
         hint->setBounds (0, 30, w, h - 30);
 }
@@ -368,6 +377,7 @@ void MainComponent::timerCallback()
     }
     else
         updateStatusImage (nullptr);
+    slotRow->update();
 
     for (int i = 0; i < deviceCount; ++i)
     {
@@ -484,7 +494,7 @@ juce::XmlElement MainComponent::createScene (const juce::String& version)
     return root;
 }
 
-void MainComponent::restoreScene (const juce::XmlElement& root, const juce::String& stepName)
+void MainComponent::restoreSceneView (const juce::XmlElement& root)
 {
     scenes::PaneFlags panes { showAdapter, showXBay };
     scenes::readPaneFlags (root, panes);
@@ -503,13 +513,7 @@ void MainComponent::restoreScene (const juce::XmlElement& root, const juce::Stri
         if (auto* page = scenes::findPage (root, i))
         {
             auto links = pane->getLinkMasks();
-            auto* device = pane->getDevice();
-            // Declared first: the step is recorded when the transaction ends, before this goes.
-            const tavo::UndoHistory::From fromScene (window.getDeviceManager().getHistory (device), tavo::StepOrigin::scene);
-            std::optional<CSysExRegisters::Transaction> step;
-            if (device != nullptr)
-                step.emplace (*device, stepName);
-            scenes::restorePage (*page, device, links);
+            scenes::restorePage (*page, nullptr, links);
             pane->setLinkMasks (links);
         }
         pane->layout();

@@ -10,6 +10,7 @@ class MetersRTA;
 class MonitorSource;
 class ComboBoxToolbarItem;
 class NoConverterHint;
+class SceneSlotRow;
 class TextButtonToolbarItem;
 namespace tavo { class ApplicationState; class UpdateChecker; class UpdateHost; }
 
@@ -43,9 +44,9 @@ public:
 
     /** The scene document of every device page, with the pane flags. */
     juce::XmlElement createScene (const juce::String& version);
-    /** Restores the pane flags and, on each page, what the document holds for it: on each
-        converter one step of its undo history, named stepName. */
-    void restoreScene (const juce::XmlElement& root, const juce::String& stepName = "Open Scene");
+    /** Restores what a scene document holds for the window: the pane flags and each page's
+        link masks. The converters' values are written by the scene commands. */
+    void restoreSceneView (const juce::XmlElement& root);
     void savePaneState (juce::PropertySet& settings);
 
     void paint (juce::Graphics& g) override;
@@ -75,6 +76,7 @@ public:
     juce::TextButton* getRtaButton() const noexcept { return rtaButton; }
     juce::TextButton* getAdapterButton() const noexcept { return adapterButton; }
     juce::TextButton* getXBayButton() const noexcept { return xbayButton; }
+    SceneSlotRow& getSlotRow() noexcept { return *slotRow; }
 
     /** Opens the "Rename Converter" dialog for the device of page index; the name chosen is kept
         by the device's serial number in the settings and shown on its tab and in the title. */
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::unique_ptr<juce::Label> latencyLabel;
     std::unique_ptr<NoConverterHint> hint;
+    std::unique_ptr<SceneSlotRow> slotRow;
     bool hintShown = false;
 
     // Refreshes closer together than this are dropped.

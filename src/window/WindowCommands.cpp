@@ -16,6 +16,7 @@
 #include "window/HardwareCommands.h"
 #include "window/HistoryWindow.h"
 #include "window/MainComponent.h"
+#include "window/SceneCommands.h"
 
 namespace ids = CommandIds;
 
@@ -89,6 +90,10 @@ void MainAppWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     result.setTicked (ticked);
     if (id == ids::renameConverter)
         result.setActive (mainComponent != nullptr && mainComponent->canRenameConverter (mainComponent->currentDevice));
+    if (id == ids::revertScene)
+        result.setActive (sceneCommands->canRevert());
+    if (inRange (id, ids::recallSlotFirst, ids::numSlots, k) || inRange (id, ids::storeSlotFirst, ids::numSlots, k))
+        result.setActive (sceneCommands->canUseSlots());
     if (id == ids::undo || id == ids::redo)
     {
         // "Undo Monitor Out volume": the step the command would take, disabled without one.
@@ -152,6 +157,12 @@ bool MainAppWindow::perform (const InvocationInfo& info)
         restoreDefaults();
     else if (id == ids::openScene || id == ids::saveScene)
         chooseScene (id == ids::saveScene);
+    else if (id == ids::revertScene)
+        sceneCommands->revertLast();
+    else if (inRange (id, ids::recallSlotFirst, ids::numSlots, k))
+        sceneCommands->recallSlot (k + 1);
+    else if (inRange (id, ids::storeSlotFirst, ids::numSlots, k))
+        sceneCommands->storeSlot (k + 1);
     else if (id == ids::alwaysOnTop)
         appState.setAlwaysOnTop (! appState.alwaysOnTop);
     else if (inRange (id, ids::zoomFirst, ids::numZoomItems, k))
@@ -221,6 +232,7 @@ juce::PopupMenu MainAppWindow::createMainMenu()
     menu.addSeparator();
     menu.addCommandItem (cm, ids::openScene);
     menu.addCommandItem (cm, ids::saveScene);
+    menu.addCommandItem (cm, ids::revertScene);
     menu.addSeparator();
 
     juce::PopupMenu zoom;

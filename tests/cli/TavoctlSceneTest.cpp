@@ -4,6 +4,7 @@
 #include "devices/protocol/RegisterAddresses.h"
 #include "files/WholeFileWriter.h"
 #include "scenes/SceneDocument.h"
+#include "scenes/ScenePlan.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ TEST_F (TavoctlScene, ASceneSavedByTavoctlLoadsWithTheApplicationsWritesAndState
     giveState (byApp, 2);
 
     const int toolMark = simlinks::heard (byTool).size();
-    r = run ("scene load \"" + file.getFullPathName() + "\"");
+    r = run ("scene load \"" + file.getFullPathName() + "\" --no-ramp");
     ASSERT_EQ (r.code, 0) << r.err;
 
     std::set<simlinks::SimulatedLink*> live;
@@ -90,11 +91,16 @@ TEST_F (TavoctlScene, ASceneSavedByTavoctlLoadsWithTheApplicationsWritesAndState
     const int appMark = simlinks::heard (byApp).size();
     const auto root = juce::XmlDocument::parse (file);
     ASSERT_NE (root, nullptr);
-    scenes::LinkMasks masks;
-    scenes::restorePage (*scenes::findPage (*root, 0), &app, masks);
+    // The application works from the state it has read, as tavoctl reads it before loading.
+    using namespace tavo;
+    for (auto b : { RegisterBlock { identityBlock.first, statusBlock.last }, mixerBlocks[0], mixerBlocks[1], mixerBlocks[2] })
+        ASSERT_TRUE (app.WaitForResponse (b.first, b.last));
+    scenes::LoadOptions atOnce;
+    atOnce.ramp = false;
+    scenes::apply (scenes::planPage (*scenes::findPage (*root, 0), app), app, atOnce);
 
     const auto toolWrites = writesSince (byTool, toolMark);
-    EXPECT_GT (toolWrites.size(), 1000);
+    EXPECT_GT (toolWrites.size(), 30);
     EXPECT_EQ (toolWrites, writesSince (byApp, appMark));
     expectSameScene (byTool, source, "loaded by tavoctl");
     expectSameScene (byApp, source, "loaded as the application loads");
@@ -139,10 +145,10 @@ TEST_F (TavoctlScene, ADryRunPrintsTheChangesAndWritesNothing)
 
     const auto r = run ("scene load \"" + file.getFullPathName() + "\" --dry-run");
     ASSERT_EQ (r.code, 0) << r.err;
-    EXPECT_EQ (r.out, "converter 0: 3 registers would change\n"
-                      "  REG_MONITOR_LEVEL (40): -20.0 dB -> -6.0 dB\n"
-                      "  REG_OUT_VOLUME+0 (512): 0.0 dB -> -10.0 dB\n"
-                      "  REG_OUT_MUTE+0 (544): 0b00000000 -> 0b00000001\n");
+    EXPECT_EQ (r.out, "converter 0: 3 values would change\n"
+                      "  outputs: Monitor Out level -20.0 dB -> -6.0 dB\n"
+                      "  outputs: Line Out L volume 0.0 dB -> -10.0 dB\n"
+                      "  outputs: Line Out L mute off -> on\n");
     EXPECT_TRUE (writesSince (device, mark).isEmpty());
     EXPECT_EQ (device.getRegisters (0, 2048), before);
 

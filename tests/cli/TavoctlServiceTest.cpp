@@ -7,6 +7,7 @@
 #include "support/HeardOnTheWire.h"
 
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace
@@ -73,6 +74,13 @@ protected:
         return kept.joinIntoString ("\n").toStdString();
     }
 
+    /** Output with the backups' names left out: they hold the time of the load. */
+    static std::string withoutBackupNames (const std::string& out)
+    {
+        const std::regex name ("scene-backups/[^\"\\n]+\\.trs");
+        return std::regex_replace (out, name, "scene-backups/BACKUP.trs");
+    }
+
     tavo::sim::SimulatedDevice ownConverter;
     simlinks::SimulatedLinkFactory ownLinks;
     juce::TemporaryFile settingsFile { ".xml" };
@@ -82,6 +90,8 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
 {
     tavo::service::ServiceOptions options;
     options.version = JUCE_STRINGIFY (TAVO_VERSION); // a saved scene names the program's version
+    juce::PropertySet runningSettings;                // where the running program keeps its slots
+    options.sceneSlots = &runningSettings;
     start (options);
     // Steady levels on both converters, one input over full scale: the same meters, peaks and clips.
     for (auto* converter : { simulated.get(), &ownConverter })
@@ -134,6 +144,25 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
         "scene load " + sceneArgument + " --json",
         "scene load " + sceneArgument, // nothing left to change
         "scene load " + sceneArgument + ".missing",
+        // Part of a scene, with and without the ramp.
+        "volume \"Monitor Out\" -40",
+        "mute \"Line Out L\" on",
+        "mix \"Monitor Out\" \"Line In\" -20",
+        "scene load " + sceneArgument + " --only mixer --no-ramp",
+        "scene load " + sceneArgument + " --only outputs --no-ramp --dry-run",
+        "scene load " + sceneArgument + " --only outputs,clock --no-ramp --json",
+        "volume \"Monitor Out\" -40",
+        "scene load " + sceneArgument + " --only outputs --ramp",
+        "scene load " + sceneArgument + " --only speakers", // a usage error
+        // The quick slots: the running program keeps them, tavoctl on its links the settings file.
+        "scene slot 2 store",
+        "volume \"Monitor Out\" -40",
+        "mute \"Monitor Out L\" on",
+        "scene slot 2 --no-ramp --only mixer", // nothing in the mixer to change
+        "scene slot 2 --no-ramp --only outputs --dry-run",
+        "scene slot 2 --json",
+        "scene slot 3", // empty
+        "scene slot 2 store --no-ramp", // a usage error
     };
     std::map<juce::String, Result> throughService;
     for (const auto& commandLine : cases)
@@ -156,6 +185,11 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
         const auto directWrites = writesOf (ownConverter);
         if (saving)
             scene.loadFileAsData (directScene);
+        if (commandLine.startsWith ("scene load") || commandLine.startsWith ("scene slot"))
+        {
+            viaService.out = withoutBackupNames (viaService.out);
+            direct.out = withoutBackupNames (direct.out);
+        }
         if (commandLine.startsWith ("dump"))
         {
             // The meters and the analyser's bands are what the converter streams at the moment.
@@ -176,6 +210,11 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
     EXPECT_TRUE (juce::String (throughService["scene load " + sceneArgument + " --dry-run"].out).contains ("would change"));
     EXPECT_EQ (throughService["set REG_MODEL 3"].code, tavo::cli::exitRefused);
     EXPECT_EQ (throughService["scene save " + sceneArgument].code, 0);
+    // Only the mixer: the outputs changed before it stay as they are.
+    EXPECT_TRUE (juce::String (throughService["scene load " + sceneArgument + " --only mixer --no-ramp"].out).startsWith ("converter 0: 4 values changed\n  mixer: Line In L -> Monitor Out L -20.0 dB -> -51.0 dB"));
+    EXPECT_TRUE (juce::String (throughService["scene slot 2 --json"].out).contains ("\"ramped\""));
+    EXPECT_EQ (throughService["scene slot 3"].code, tavo::cli::exitUsage);
+    EXPECT_TRUE (juce::String (throughService["scene load " + sceneArgument + " --only outputs --ramp"].out).contains ("ramp: Monitor Out level -40.0 dB -> -12.0 dB in 15 steps"));
 }
 
 TEST_F (TavoctlServiceTest, TheVolumeSetThroughTheServiceIsTheConvertersValue)
@@ -229,7 +268,7 @@ TEST_F (TavoctlServiceTest, ASceneDryRunThroughTheServiceWritesNothingAndTellsNo
 
     const auto r = run ("scene load " + scene.getFile().getFullPathName() + " --dry-run");
     EXPECT_EQ (r.code, 0) << r.err;
-    EXPECT_TRUE (juce::String (r.out).startsWith ("converter 0: 1 register would change\n  REG_MONITOR_LEVEL")) << r.out;
+    EXPECT_TRUE (juce::String (r.out).startsWith ("converter 0: 1 value would change\n  outputs: Monitor Out level")) << r.out;
     EXPECT_EQ (writesOf (*simulated).size(), 0);
     EXPECT_EQ (tavo::values::read (*tavo::values::analogLevelValue (4), device()).number, -300);
     tick (5);

@@ -162,7 +162,7 @@ def tavoctl_beside(s, tavoctl, env):
         tavoctl_run("volume", "Monitor Out", "-30")
         before = len(s.wire_lines())
         dry = tavoctl_run("scene", "load", scene, "--dry-run")
-        if dry.returncode != 0 or "REG_MONITOR_LEVEL (40): -30.0 dB -> -6.0 dB" not in dry.stdout or writes_since(before):
+        if dry.returncode != 0 or "outputs: Monitor Out level -30.0 dB -> -6.0 dB" not in dry.stdout or writes_since(before):
             raise Failure("tavoctl scene load --dry-run beside the service: exit %d, %r %r, writes %r" % (dry.returncode, dry.stdout, dry.stderr, writes_since(before)))
 
 

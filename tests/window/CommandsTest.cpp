@@ -50,7 +50,7 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
 
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
-    ASSERT_EQ (all.size(), 60);
+    ASSERT_EQ (all.size(), 77);
     EXPECT_EQ (all.getFirst(), ids::mainMenu);
     EXPECT_EQ (all.getLast(), ids::exitApp) << "quit comes last";
     for (int i = 1; i < all.size() - 1; ++i)
@@ -72,6 +72,15 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         { ids::redo, juce::KeyPress ('y', ctrl, 0) },
         { ids::history, juce::KeyPress ('h', ctrl, 0) },
     };
+    // The quick slots: Ctrl+1..8 recall, Ctrl+Shift+1..8 (or the shifted character) store.
+    std::vector<Keyed> slotKeys;
+    for (int k = 0; k < ids::numSlots; ++k)
+    {
+        const auto both = ctrl | juce::ModifierKeys::shiftModifier;
+        slotKeys.push_back ({ ids::recallSlotFirst + k, juce::KeyPress ('1' + k, ctrl, 0) });
+        slotKeys.push_back ({ ids::storeSlotFirst + k, juce::KeyPress ('1' + k, both, 0) });
+        slotKeys.push_back ({ ids::storeSlotFirst + k, juce::KeyPress ("!@#$%^&*"[k], both, 0) });
+    }
 
     auto& manager = window->getCommandManager();
     for (const auto id : all)
@@ -80,13 +89,17 @@ TEST_F (WindowFixture, EveryCommandIsRegisteredInTableOrderWithItsKeys)
         ASSERT_NE (info, nullptr) << std::hex << id;
         EXPECT_TRUE (info->shortName.isNotEmpty()) << std::hex << id;
         EXPECT_EQ (info->categoryName, "General") << std::hex << id;
-        if (id == ids::renameConverter || id == ids::undo || id == ids::redo)
-            EXPECT_EQ (info->flags, juce::ApplicationCommandInfo::isDisabled) << "no converter to name, nothing to undo";
+        const bool slot = id >= ids::recallSlotFirst && id < ids::storeSlotFirst + ids::numSlots;
+        if (id == ids::renameConverter || id == ids::undo || id == ids::redo || id == ids::revertScene || slot)
+            EXPECT_EQ (info->flags, juce::ApplicationCommandInfo::isDisabled) << "no converter to name, nothing to undo or revert, no slots";
         else
             EXPECT_EQ (info->flags & ~juce::ApplicationCommandInfo::isTicked, 0) << "never disabled: " << std::hex << id;
 
         juce::Array<juce::KeyPress> expected;
         for (const auto& k : keyed)
+            if (k.id == id)
+                expected.add (k.key);
+        for (const auto& k : slotKeys)
             if (k.id == id)
                 expected.add (k.key);
         EXPECT_EQ (manager.getKeyMappings()->getKeyPressesAssignedToCommand (id), expected) << std::hex << id;
@@ -247,12 +260,13 @@ TEST_F (WindowFixture, OnlyTheRestartChoiceOfTheAdapterSettingsDialogRestarts)
     EXPECT_EQ (restart.calls, 0);
 
     // No other command restarts anything (the ones that open a modal box or quit are left out,
-    // and undo and redo, disabled with nothing to take back).
+    // and undo, redo, the scene revert and the slots, disabled with nothing to act on).
     juce::Array<juce::CommandID> all;
     window->getAllCommands (all);
     for (auto id : all)
         if (id != ids::mainMenu && id != ids::connection && id != ids::remoteControl && id != ids::openScene && id != ids::saveScene && id != ids::about
-            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter && id != ids::undo && id != ids::redo)
+            && id != ids::adapterSettings && id != ids::exitApp && id != ids::renameConverter && id != ids::undo && id != ids::redo
+            && id != ids::revertScene && ! (id >= ids::recallSlotFirst && id < ids::storeSlotFirst + ids::numSlots))
             invoke (*window, id);
     EXPECT_EQ (restart.calls, 0);
 

@@ -36,7 +36,7 @@ juce::StringArray lines (std::initializer_list<const char*> parts)
     return out;
 }
 
-const char* const head = "Undo\nRedo\nHistory...\n---\nConnection...\nRename Converter...\nRemote Control...\nRestore Defaults\n---\nOpen Scene...\nSave Scene...\n---\n"
+const char* const head = "Undo\nRedo\nHistory...\n---\nConnection...\nRename Converter...\nRemote Control...\nRestore Defaults\n---\nOpen Scene...\nSave Scene...\nRevert Last Scene...\n---\n"
                          "Zoom\n  Auto\n  50%\n  66%\n  80%\n  100% *\n  125%\n  150%\n  175%\n  200%\n  300%";
 const char* const tail = "Always on top\nCheck for Updates\nAbout...\n---\nExit";
 const char* const adapterPart = "  Adapter Settings...\n  ASIO Buffer Size\n    32\n    64\n    128\n    256 *\n    512\n"

@@ -3,8 +3,10 @@
 #include "app/Version.h"
 #include "devices/protocol/RegisterMap.h"
 #include "support/ForkedChild.h"
+#include "support/Gestures.h"
 #include "support/HeardOnTheWire.h"
 #include "support/LogCapture.h"
+#include "ui/dialogs/ScenePreview.h"
 #include "ui/routing/MonitorSource.h"
 
 #include <sys/stat.h>
@@ -24,6 +26,19 @@ protected:
     }
 
     void set (int address, int value) { device (0)->SetRegister (address, (juce::uint8) value); }
+
+    /** Apply in the scene's preview, clicked; false when no preview shows. */
+    bool applyPreview()
+    {
+        tavo::test::settle();
+        auto* dialog = tavo::test::findDialog ("Open Scene");
+        auto* preview = dialog != nullptr ? dynamic_cast<ScenePreview*> (dialog->getContentComponent()) : nullptr;
+        if (preview == nullptr)
+            return false;
+        tavo::test::clickWithMouse (preview->applyButton);
+        tick (30);
+        return true;
+    }
     int get (int address) { return device (0)->GetRegister (address); }
 
     juce::File write (const juce::String& xml)
@@ -60,7 +75,9 @@ TEST_F (Scenes, aSavedFileCarriesTheVersionAndThePagesAndBringsThemBack)
     set (REG_OUT_VOLUME + 0, 216);
     set (REG_TRIM, 0x22);
     main->setAdapterShown (true);
+    window->setVisible (true);
     window->filesDropped ({ file.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (applyPreview());
     EXPECT_EQ (get (REG_OUT_VOLUME + 0), 30);
     EXPECT_EQ (get (REG_TRIM), 0x37);
     EXPECT_FALSE (main->isAdapterShown());
@@ -70,11 +87,13 @@ TEST_F (Scenes, aSavedFileCarriesTheVersionAndThePagesAndBringsThemBack)
 TEST_F (Scenes, onlyThePageOfTheSameConnectionIsReadAndADamagedFileChangesNothing)
 {
     openWithOneDevice();
+    window->setVisible (true);
     set (REG_OUT_VOLUME + 2, 40);
 
     // A second device's element (connection 1) has no page here.
     window->restoreScene (write ("<Scene><Tavo Connection=\"0\"><SourcesPane><Link Value=\"5\"/></SourcesPane></Tavo>"
                                  "<Tavo Connection=\"1\"><OutputsPane><OUTPUT_HP_LEFT Volume=\"0\"/></OutputsPane></Tavo></Scene>"));
+    ASSERT_TRUE (applyPreview()) << "the links are taken on Apply, with nothing to change on the converter";
     EXPECT_EQ (get (REG_OUT_VOLUME + 2), 40);
     EXPECT_EQ (main->getDevicePane (0)->getInputsLinkState(), 5u);
 

@@ -8,6 +8,7 @@
 #include "devices/protocol/RegisterMap.h"
 #include "devices/values/DeviceValues.h"
 #include "support/Gestures.h"
+#include "ui/dialogs/ScenePreview.h"
 #include "ui/routing/MonitorSource.h"
 #include "ui/routing/MonitorSourceOutputs.h"
 #include "window/CommandIds.h"
@@ -160,7 +161,11 @@ TEST_F (Undo, AnOpenedSceneAndRestoreDefaultsAreOneStepEachAndANewChangeClearsRe
     ASSERT_TRUE (history().canRedo());
 
     window->filesDropped ({ file.getFullPathName() }, 0, 0);
-    tick (3);
+    tavo::test::settle();
+    auto* dialog = tavo::test::findDialog ("Open Scene");
+    ASSERT_NE (dialog, nullptr);
+    tavo::test::clickWithMouse (dynamic_cast<ScenePreview&> (*dialog->getContentComponent()).applyButton);
+    tick (30);
     EXPECT_EQ (sim.getRegister (volumeRegister (0)), dragged);
     EXPECT_EQ (menuHead(), items ("Undo Open Scene studio-a.trs", "Redo (disabled)")) << "a new change clears redo";
 
