@@ -33,12 +33,12 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
     runner = std::make_unique<service::ServiceRunner> (std::make_unique<service::ControlService> (std::move (endpoint), *devices, options));
 
     devices->restartTickCount();
-    startTimer (16);
+    ticks = TickClock::subscribe (16, [this] { devices->timerTick(); });
 }
 
 HeadlessHost::~HeadlessHost()
 {
-    stopTimer();
+    ticks.reset();
     web.reset();     // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
@@ -56,10 +56,5 @@ juce::String HeadlessHost::startWebRemote (const remote::WebRemoteConfig& config
 juce::String HeadlessHost::webRemoteAddress() const
 {
     return web != nullptr ? web->url().upToFirstOccurrenceOf ("?", false, false) : juce::String();
-}
-
-void HeadlessHost::timerCallback()
-{
-    devices->timerTick();
 }
 } // namespace tavo
