@@ -2,7 +2,10 @@
 
 #include "devices/manager/LinkFactory.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class CMidiDevice;
@@ -22,6 +25,8 @@ public:
     };
 
     explicit CMidiConnections (LinkFactory& factory) : links (factory) {}
+    /** Waits for a discovery still running. */
+    ~CMidiConnections();
 
     /** Opens the links of the set bits that are not open yet, in the order Dante,
         PCIe/Thunderbolt, MIDI ports, TCP/IP, and appends one device per connection. */
@@ -29,6 +34,17 @@ public:
                std::vector<std::unique_ptr<CMidiDevice>>& devices,
                const std::vector<uint16_t>& acceptedIds,
                const juce::String& tcpipAddress);
+
+    /** open() in two halves, so that the message thread does not wait for a link's discovery:
+        beginOpen makes the links, the Dante and TCP/IP links on threads of their own where the
+        factory allows (they discover there: a browse, beacons); once isDiscovering() is false,
+        finishOpen discovers the other links and opens the devices of all, in the same order
+        as open(). finishOpen waits for what still runs. */
+    void beginOpen (juce::uint8 mask, const std::vector<uint16_t>& acceptedIds, const juce::String& tcpipAddress);
+    bool isDiscovering() const;
+    /** Between beginOpen and finishOpen. */
+    bool isOpening() const noexcept { return ! opening.empty(); }
+    void finishOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices);
 
     CMidiInterface* getHal() const noexcept { return hal.get(); }
     CMidiInterface* getMidiPorts() const noexcept { return midiPorts.get(); }
@@ -38,10 +54,29 @@ public:
 private:
     /** A link with no connections is closed again at once. With keepFailed, a device whose Open
         fails stays listed (as the driver, MIDI and TCP links do); without, it is dropped. */
-    static void addDevices (std::unique_ptr<CMidiInterface>& link,
+    static void addDevices (std::unique_ptr<CMidiInterface>& link, uint16_t count,
                             std::vector<std::unique_ptr<CMidiDevice>>& devices,
                             bool keepFailed);
 
+    /** A link begun: made and discovered on a thread of its own, or both later. */
+    struct Discovery
+    {
+        std::thread thread;
+        std::unique_ptr<CMidiInterface> link; // the thread's until done
+        uint16_t count = 0;
+        std::function<std::unique_ptr<CMidiInterface>()> createLater;
+        std::atomic<bool> done { false };
+    };
+    struct Pending
+    {
+        std::unique_ptr<CMidiInterface>* slot = nullptr;
+        std::unique_ptr<Discovery> discovery;
+    };
+    void begin (std::unique_ptr<CMidiInterface>& slot, bool inBackground,
+                std::function<std::unique_ptr<CMidiInterface>()> create);
+    void waitForDiscovery();
+
     LinkFactory& links;
     std::unique_ptr<CMidiInterface> hal, midiPorts, dante, tcpip;
+    std::vector<Pending> opening;
 };
