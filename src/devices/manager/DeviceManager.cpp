@@ -183,8 +183,12 @@ void DeviceManager::timerTick()
     // the first tick after they are done.
     if (activeDevices.empty() && connections != nullptr && connections->isOpening())
     {
+        // The next rescan comes 2 s after this one ends, as it did when the scan held the ticks.
         if (! connections->isDiscovering())
+        {
             finishScan();
+            tickCount = 1;
+        }
     }
     else if (activeDevices.empty() && (tickCount - 1) % rescanTicks == 0)
     {
