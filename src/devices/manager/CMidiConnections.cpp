@@ -4,7 +4,9 @@
 
 CMidiConnections::~CMidiConnections()
 {
-    waitForDiscovery(); // the links go with this object
+    for (auto& pending : opening)
+        if (pending.thread.joinable())
+            pending.thread.join(); // the link goes with this object
 }
 
 void CMidiConnections::open (juce::uint8 mask,
@@ -16,18 +18,25 @@ void CMidiConnections::open (juce::uint8 mask,
     finishOpen (devices);
 }
 
+void CMidiConnections::finishOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices)
+{
+    while (! continueOpen (devices))
+        if (opening[next].thread.joinable())
+            opening[next].thread.join();
+}
+
 void CMidiConnections::beginOpen (juce::uint8 mask, const std::vector<uint16_t>& acceptedIds, const juce::String& tcpipAddress)
 {
     const bool background = links.discoversInBackground();
 
     if ((mask & danteBit) != 0 && dante == nullptr)
-        begin (dante, background, [this] { return links.createDante(); });
+        queue (dante, background, [this] { return links.createDante(); });
 
     if ((mask & pcieBit) != 0 && hal == nullptr)
-        begin (hal, false, [this, acceptedIds] { return links.createPcie (acceptedIds); });
+        queue (hal, false, [this, acceptedIds] { return links.createPcie (acceptedIds); });
 
     if ((mask & midiPortsBit) != 0 && midiPorts == nullptr)
-        begin (midiPorts, false, [this]
+        queue (midiPorts, false, [this]
         {
             auto link = links.createMidiPorts();
             if (link != nullptr)
@@ -36,7 +45,7 @@ void CMidiConnections::beginOpen (juce::uint8 mask, const std::vector<uint16_t>&
         });
 
     if ((mask & tcpipBit) != 0 && tcpip == nullptr)
-        begin (tcpip, background, [this, tcpipAddress]
+        queue (tcpip, background, [this, tcpipAddress]
         {
             auto link = links.createTcpip (tcpipAddress); // its first connection attempt
             if (link != nullptr)
@@ -45,70 +54,60 @@ void CMidiConnections::beginOpen (juce::uint8 mask, const std::vector<uint16_t>&
         });
 }
 
-void CMidiConnections::begin (std::unique_ptr<CMidiInterface>& slot, bool inBackground,
-                              std::function<std::unique_ptr<CMidiInterface>()> create)
+void CMidiConnections::queue (std::unique_ptr<CMidiInterface>& slot, bool inBackground, Create create)
 {
-    Pending pending;
+    opening.emplace_back();
+    auto& pending = opening.back();
     pending.slot = &slot;
-    pending.discovery = std::make_unique<Discovery>();
-    auto* discovery = pending.discovery.get();
-    if (inBackground)
+    pending.inBackground = inBackground;
+    pending.create = std::move (create);
+}
+
+bool CMidiConnections::continueOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices)
+{
+    for (; next < opening.size(); ++next)
     {
-        // The link is made and discovers on the thread; nothing else reaches it until finishOpen.
-        discovery->thread = std::thread ([discovery, make = std::move (create)]
+        auto& pending = opening[next];
+        uint16_t count = 0;
+        if (pending.inBackground)
         {
-            discovery->link = make();
-            if (discovery->link != nullptr)
-                discovery->count = discovery->link->GetNumberOfConnections();
-            discovery->done = true;
-        });
-    }
-    else
-    {
-        // Made and discovered when the scan finishes, in the order of the links.
-        discovery->createLater = std::move (create);
-        discovery->done = true;
-    }
-    opening.push_back (std::move (pending));
-}
-
-bool CMidiConnections::isDiscovering() const
-{
-    for (const auto& pending : opening)
-        if (! pending.discovery->done)
-            return true;
-    return false;
-}
-
-void CMidiConnections::waitForDiscovery()
-{
-    for (auto& pending : opening)
-        if (pending.discovery->thread.joinable())
-            pending.discovery->thread.join();
-}
-
-void CMidiConnections::finishOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices)
-{
-    waitForDiscovery();
-
-    // In the order the links were begun, each link's devices before the next link discovers.
-    auto begun = std::move (opening);
-    opening.clear();
-    for (auto& pending : begun)
-    {
-        auto& discovery = *pending.discovery;
-        *pending.slot = discovery.createLater != nullptr ? discovery.createLater() : std::move (discovery.link);
-        if (*pending.slot == nullptr)
-            continue;
-        const auto count = discovery.createLater != nullptr ? (*pending.slot)->GetNumberOfConnections() : discovery.count;
+            if (! pending.started)
+            {
+                pending.started = true;
+                // Made and discovered on the thread; nothing else reaches the link meanwhile.
+                pending.thread = std::thread ([&pending]
+                {
+                    pending.link = pending.create();
+                    if (pending.link != nullptr)
+                        pending.count = pending.link->GetNumberOfConnections();
+                    pending.done = true;
+                });
+                return false;
+            }
+            if (! pending.done)
+                return false;
+            if (pending.thread.joinable())
+                pending.thread.join();
+            *pending.slot = std::move (pending.link);
+            count = pending.count;
+        }
+        else
+        {
+            *pending.slot = pending.create();
+            if (*pending.slot != nullptr)
+                count = (*pending.slot)->GetNumberOfConnections();
+        }
         addDevices (*pending.slot, count, devices, pending.slot != &dante);
     }
+    return true;
 }
 
 void CMidiConnections::addDevices (std::unique_ptr<CMidiInterface>& link, uint16_t count,
                                    std::vector<std::unique_ptr<CMidiDevice>>& devices,
                                    bool keepFailed)
 {
+    if (link == nullptr)
+        return;
     if (count == 0)
     {
         link.reset();

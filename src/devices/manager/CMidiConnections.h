@@ -3,6 +3,7 @@
 #include "devices/manager/LinkFactory.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,16 +36,19 @@ public:
                const std::vector<uint16_t>& acceptedIds,
                const juce::String& tcpipAddress);
 
-    /** open() in two halves, so that the message thread does not wait for a link's discovery:
-        beginOpen makes the links, the Dante and TCP/IP links on threads of their own where the
-        factory allows (they discover there: a browse, beacons); once isDiscovering() is false,
-        finishOpen discovers the other links and opens the devices of all, in the same order
-        as open(). finishOpen waits for what still runs. */
+    /** open() spread over calls, so that the message thread does not wait for a link's
+        discovery: beginOpen names the links to open; each continueOpen goes on with them in
+        order, making each, discovering its connections and opening their devices, and returns
+        true once all are done. Where the factory allows, the Dante and TCP/IP links are made
+        and discover on a thread of their own (a browse, beacons): continueOpen returns false
+        while one runs, and is to be called again later. The order of everything that reaches
+        a link stays that of open(). */
     void beginOpen (juce::uint8 mask, const std::vector<uint16_t>& acceptedIds, const juce::String& tcpipAddress);
-    bool isDiscovering() const;
-    /** Between beginOpen and finishOpen. */
-    bool isOpening() const noexcept { return ! opening.empty(); }
+    bool continueOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices);
+    /** The rest of open(): continueOpen until done, waiting for each discovery. */
     void finishOpen (std::vector<std::unique_ptr<CMidiDevice>>& devices);
+    /** Between beginOpen and the continueOpen that returns true. */
+    bool isOpening() const noexcept { return next < opening.size(); }
 
     CMidiInterface* getHal() const noexcept { return hal.get(); }
     CMidiInterface* getMidiPorts() const noexcept { return midiPorts.get(); }
@@ -58,25 +62,22 @@ private:
                             std::vector<std::unique_ptr<CMidiDevice>>& devices,
                             bool keepFailed);
 
-    /** A link begun: made and discovered on a thread of its own, or both later. */
-    struct Discovery
-    {
-        std::thread thread;
-        std::unique_ptr<CMidiInterface> link; // the thread's until done
-        uint16_t count = 0;
-        std::function<std::unique_ptr<CMidiInterface>()> createLater;
-        std::atomic<bool> done { false };
-    };
+    using Create = std::function<std::unique_ptr<CMidiInterface>()>;
+    /** A link to open; one made in the background is the thread's until done. */
     struct Pending
     {
         std::unique_ptr<CMidiInterface>* slot = nullptr;
-        std::unique_ptr<Discovery> discovery;
+        bool inBackground = false, started = false;
+        Create create;
+        std::thread thread;
+        std::unique_ptr<CMidiInterface> link;
+        uint16_t count = 0;
+        std::atomic<bool> done { false };
     };
-    void begin (std::unique_ptr<CMidiInterface>& slot, bool inBackground,
-                std::function<std::unique_ptr<CMidiInterface>()> create);
-    void waitForDiscovery();
+    void queue (std::unique_ptr<CMidiInterface>& slot, bool inBackground, Create create);
 
     LinkFactory& links;
     std::unique_ptr<CMidiInterface> hal, midiPorts, dante, tcpip;
-    std::vector<Pending> opening;
+    std::deque<Pending> opening; // its elements stay where they are while a thread uses one
+    size_t next = 0;
 };

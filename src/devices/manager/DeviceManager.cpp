@@ -39,7 +39,8 @@ CMidiDevice* DeviceManager::getActiveDevice (int index) const noexcept
 void DeviceManager::buildDeviceList()
 {
     startScan();
-    finishScan();
+    connections->finishOpen (allDevices);
+    setUpScannedDevices();
 }
 
 void DeviceManager::startScan()
@@ -60,10 +61,8 @@ void DeviceManager::startScan()
     connections->beginOpen (host.getValidConnections(), acceptedIdentifiers(), host.getTcpipAddress());
 }
 
-void DeviceManager::finishScan()
+void DeviceManager::setUpScannedDevices()
 {
-    connections->finishOpen (allDevices);
-
     const int n = (int) allDevices.size();
     if (n == 0)
         return;
@@ -179,22 +178,22 @@ void DeviceManager::timerTick()
 {
     ++tickCount;
 
-    // A rescan's links that discover on the network do it in the background; the scan ends in
-    // the first tick after they are done.
+    // A rescan's links that discover on the network do it in the background; the scan goes on
+    // in the ticks that find them done.
     if (activeDevices.empty() && connections != nullptr && connections->isOpening())
     {
         // The next rescan comes 2 s after this one ends, as it did when the scan held the ticks.
-        if (! connections->isDiscovering())
+        if (connections->continueOpen (allDevices))
         {
-            finishScan();
+            setUpScannedDevices();
             tickCount = 1;
         }
     }
     else if (activeDevices.empty() && (tickCount - 1) % rescanTicks == 0)
     {
         startScan();
-        if (! connections->isDiscovering())
-            finishScan();
+        if (connections->continueOpen (allDevices))
+            setUpScannedDevices();
     }
 
     if (activeDevices.empty())

@@ -90,10 +90,10 @@ private:
     };
     AnswerListener answerListener { *this };
 
-    /** buildDeviceList in two halves: the old devices and links go and the new links begin
-        their discovery; then their devices are opened and the active ones set up. */
+    /** The old devices and links go and the new links are begun (CMidiConnections::beginOpen). */
     void startScan();
-    void finishScan();
+    /** Once every link's devices are open: the active ones set up and recorded. */
+    void setUpScannedDevices();
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
     /** Lets go of the histories of a device about to be destroyed (all devices with nullptr). */
