@@ -32,8 +32,14 @@ struct ControlService::PendingSet
     CMidiDevice* device = nullptr;
     juce::String converter;
     values::ValueRef ref;
-    std::map<int, uint8_t> wanted;   // register: the byte written
+    struct Written
+    {
+        uint8_t byte = 0, mask = 0; // the value's bits of the register, as written
+    };
+    std::map<int, Written> wanted;   // register: what the set wrote into it
     std::set<int> unanswered;        // registers whose answer has not come
+    std::map<int, uint8_t> heard;    // register: what the converter answered after the write
+    uint32_t writes = 0;             // the device's write count once the set was written
     juce::uint32 deadline = 0, askedAt = 0;
 };
 /** A request waiting for the converter to answer reads of its registers, then carried on. */

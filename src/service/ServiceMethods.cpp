@@ -246,9 +246,12 @@ void ControlService::set (Client& client, const rpc::Request& request)
     if (! (ref->family == values::Family::sampleRate && device->HasUsbCard()))
         for (const auto& span : values::registersOf (*ref))
         {
-            pending->wanted[span.address] = device->GetRegister (span.address);
+            auto& w = pending->wanted[span.address];
+            w.mask |= span.mask;
+            w.byte = device->GetRegister (span.address);
             pending->unanswered.insert (span.address);
         }
+    pending->writes = device->GetWriteCount();
     pending->askedAt = tavo::millisecondCounter();
     pending->deadline = pending->askedAt + readBackMs;
     for (int address : pending->unanswered)
@@ -260,6 +263,7 @@ void ControlService::set (Client& client, const rpc::Request& request)
 void ControlService::finishSets (bool timeUp)
 {
     const auto now = tavo::millisecondCounter();
+    std::vector<std::unique_ptr<PendingSet>> finished;
     for (auto it = pendingSets.begin(); it != pendingSets.end();)
     {
         auto& p = **it;
@@ -277,35 +281,42 @@ void ControlService::finishSets (bool timeUp)
             ++it;
             continue;
         }
+        finished.push_back (std::move (*it));
+        it = pendingSets.erase (it);
+    }
 
+    // Answered outside the loop: a transport may hand over the client's next request while its
+    // answer is sent, and that request may start a set of its own.
+    for (auto& p : finished)
+    {
         // The client may have gone meanwhile: the change stands, there is no one to tell.
-        if (auto* client = clientWithId (p.clientId); client != nullptr && ! client->closing)
+        if (auto* client = clientWithId (p->clientId); client != nullptr && ! client->closing)
         {
-            if (lost)
-                fail (*client, p.request, rpc::noAnswer, "the converter went away before it confirmed the change");
-            else if (late)
-                fail (*client, p.request, rpc::noAnswer, "the converter did not answer the read-back within " + juce::String (readBackMs / 1000) + " s");
+            if (p->device == nullptr)
+                fail (*client, p->request, rpc::noAnswer, "the converter went away before it confirmed the change");
+            else if (! p->unanswered.empty())
+                fail (*client, p->request, rpc::noAnswer, "the converter did not answer the read-back within " + juce::String (readBackMs / 1000) + " s");
             else
             {
+                // Judged by the value's own bits in the answer to this set's own read: another
+                // value sharing the register, or a later write, does not decide it.
                 juce::String notTaken;
-                for (const auto& [address, byte] : p.wanted)
-                    if (p.device->GetRegister (address) != byte)
-                        notTaken = "the converter did not take it (register " + juce::String (address) + " reads " + juce::String (p.device->GetRegister (address)) + ", not " + juce::String (byte) + ")";
+                for (const auto& [address, w] : p->wanted)
+                    if (const auto found = p->heard[address]; (found & w.mask) != (w.byte & w.mask))
+                        notTaken = "the converter did not take it (register " + juce::String (address) + " reads " + juce::String (found) + ", not " + juce::String (w.byte) + ")";
                 if (notTaken.isNotEmpty())
-                    fail (*client, p.request, rpc::refused, notTaken);
+                    fail (*client, p->request, rpc::refused, notTaken);
                 else
                 {
                     flushChanges(); // the change, counted, before its answer
-                    auto result = valueJson (*p.device, p.ref);
-                    with (result, "converter", p.converter);
-                    with (result, "counter", (juce::int64) logs[p.converter].counter());
-                    answer (*client, p.request, result);
+                    auto result = valueJson (*p->device, p->ref);
+                    with (result, "converter", p->converter);
+                    with (result, "counter", (juce::int64) logs[p->converter].counter());
+                    answer (*client, p->request, result);
                 }
             }
         }
-        const int clientId = p.clientId;
-        it = pendingSets.erase (it);
-        if (auto* client = clientWithId (clientId); client != nullptr && client->readClosed && ! awaitsAnswer (*client))
+        if (auto* client = clientWithId (p->clientId); client != nullptr && client->readClosed && ! awaitsAnswer (*client))
             closeLater (*client, {});
     }
 }
@@ -470,12 +481,16 @@ void ControlService::answerStored (CSysExRegisters& registers, uint16_t first, i
     noteReadAnswer (registers, first);
     if (first == REG_METERS)
         noteMeterBlock (static_cast<CMidiDevice&> (registers));
+    // Only the answer to a read sent after a set's write tells whether the converter took it.
     bool any = false;
     for (auto& p : pendingSets)
         if (p->device == &registers)
             for (auto it = p->unanswered.begin(); it != p->unanswered.end();)
             {
-                const bool covered = *it >= first && *it < first + count;
+                uint8_t byte = 0;
+                const bool covered = *it >= first && *it < first + count && registers.AnsweredAfter (p->writes, *it, byte);
+                if (covered)
+                    p->heard[*it] = byte;
                 any = any || covered;
                 it = covered ? p->unanswered.erase (it) : std::next (it);
             }

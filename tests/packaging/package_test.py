@@ -165,11 +165,28 @@ def run_as_unit(s, bindir, command, stop_signal, env):
     program = [os.path.join(bindir, os.path.basename(command[0]))] + command[1:]
     env = {k: v for k, v in env.items() if k != "DISPLAY"}
     service = s.start("unit", program, env=env)
-    wait_for("the headless mode to find the device",
-             lambda: "Found nDevice" in read(s.log).rpartition("Running without a window")[2], 60)
-    second = subprocess.run(program, env=env, capture_output=True, text=True, timeout=30)
-    if second.returncode != 1 or "another Tavo Remote" not in second.stderr:
-        raise Failure("a second start of the unit's command: exit %d, %r" % (second.returncode, second.stderr))
+    # Its own lines only: the window's run before it found the device too.
+    def found():
+        before, mark, after = read(s.log).rpartition("Running without a window")
+        return mark and "Found nDevice" in after
+    wait_for("the headless mode to find the device", found, 60)
+    if service.poll() is not None:
+        raise Failure("the unit's command ended with %d: %r" % (service.returncode, read(os.path.join(s.home, "unit.out"))))
+    # Its output goes to a file and the process itself is waited for: a pipe would also wait for
+    # anything the program may have started that holds the pipe open.
+    out_path = os.path.join(s.home, "unit-second.out")
+    with open(out_path, "w") as out:
+        second = subprocess.Popen(program, env=env, stdout=out, stderr=subprocess.STDOUT)
+    try:
+        code = second.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        stack = subprocess.run(["gdb", "-p", str(second.pid), "-batch", "-ex", "thread apply all bt 12"],
+                               capture_output=True, text=True, timeout=60).stdout if shutil.which("gdb") else ""
+        second.kill()
+        second.wait()
+        raise Failure("a second start of the unit's command did not end within 30 s: %r\n%s" % (read(out_path), stack[-6000:]))
+    if code != 1 or "another Tavo Remote" not in read(out_path):
+        raise Failure("a second start of the unit's command: exit %d, %r" % (code, read(out_path)))
     s.exit_app(service, [s.wire], stop_signal)
     print("user service's command: served, refused a second start, stopped cleanly by %s" % stop_signal.name)
 
@@ -319,8 +336,7 @@ def run_unpacked(root, entry, version, work, unit, sanitized=False):
             if out.returncode != 0 or "model Tavo" not in out.stdout:
                 raise Failure("the unpacked tavoctl did not list the converter: %r %r" % (out.stdout, out.stderr))
             print("tavoctl list: ok")
-        # run_as_unit(s, bindir, *unit, base_env) is not run yet: its second start of the unit's
-        # command does not end within 30 s here, while the same start by hand exits 1 at once.
+        run_as_unit(s, bindir, *unit, base_env)
     except Failure:
         print("--- app output ---\n" + read(os.path.join(work, "app.out"))[-2000:])
         print("--- log ---\n" + read(s.log)[-2000:])

@@ -5,6 +5,9 @@
 #include "service/ClientTransport.h"
 #include "support/LogCapture.h"
 
+#include <functional>
+#include <map>
+
 namespace
 {
 /** What the service delivered, and whether it closed the transport. The test decides how much
@@ -15,6 +18,7 @@ struct Delivered
     size_t unread = 0;  // bytes the far end has not taken
     bool holdsBack = false;
     bool closed = false, destroyed = false;
+    std::function<void()> whenDelivered; // a far end that answers at once, from inside deliver
 };
 
 class InProcessTransport final : public tavo::service::ClientTransport
@@ -30,6 +34,8 @@ public:
         delivered->lines.push_back (juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size())));
         if (delivered->holdsBack)
             delivered->unread += line.size();
+        if (delivered->whenDelivered)
+            delivered->whenDelivered();
     }
     size_t queuedBytes() const override { return delivered->unread; }
     void close() override { delivered->closed = true; }
@@ -139,4 +145,70 @@ TEST_F (TransportClientTest, TheSameCapsHoldWhateverCarriesTheLines)
     service->disconnected (goneId);
     EXPECT_TRUE (gone->destroyed);
     EXPECT_EQ (service->clientCount(), 0);
+}
+
+TEST_F (TransportClientTest, SetsSentBackToBackAreEachJudgedByTheAnswerToTheirOwnRead)
+{
+    start();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> sets; // name, value
+    };
+    const Case cases[] = {
+        { "two values of one register", { { "Monitor Out L dim", "on" }, { "Monitor Out R dim", "on" } } },
+        { "one value on, then off", { { "Monitor Out L mute", "on" }, { "Monitor Out L mute", "off" } } },
+        { "one value written three times", { { "Monitor Out L dim", "off" }, { "Monitor Out L dim", "on" }, { "Monitor Out L dim", "off" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto [id, delivered] = attach();
+        std::string lines;
+        int n = 0;
+        for (const auto& [name, value] : c.sets)
+            lines += request (++n, "set", juce::String ("{\"name\":\"") + name + "\",\"value\":\"" + value + "\"}");
+        service->received (id, lines.data(), lines.size()); // all in one read
+        for (int i = 0; i < 100 && delivered->lines.size() < c.sets.size(); ++i)
+            tick();
+        ASSERT_EQ (delivered->lines.size(), c.sets.size());
+        for (const auto& line : delivered->lines)
+            EXPECT_TRUE (line["result"].isObject()) << juce::JSON::toString (line);
+        std::map<juce::String, juce::String> last;
+        for (const auto& [name, value] : c.sets)
+            last[name] = value;
+        for (const auto& [name, value] : last)
+        {
+            const auto ref = *tavo::values::find (name);
+            EXPECT_EQ (tavo::values::text (ref, tavo::values::read (ref, device())), value) << name;
+        }
+        service->disconnected (id);
+    }
+}
+
+TEST_F (TransportClientTest, AFarEndThatSendsItsNextSetFromInsideAnAnswerIsServedInTurn)
+{
+    start();
+    auto [id, delivered] = attach();
+    // Each answer brings the next set at once, from inside the service's sending of it.
+    int sent = 1;
+    delivered->whenDelivered = [&, clientId = id]
+    {
+        if (sent >= 6)
+            return;
+        ++sent;
+        const auto line = request (sent, "set", "{\"name\":\"Monitor Out L mute\",\"value\":\"" + juce::String (sent % 2 == 0 ? "on" : "off") + "\"}");
+        service->received (clientId, line.data(), line.size());
+    };
+    const auto first = request (1, "set", "{\"name\":\"Monitor Out L mute\",\"value\":\"off\"}");
+    service->received (id, first.data(), first.size());
+    for (int i = 0; i < 200 && delivered->lines.size() < 6; ++i)
+        tick();
+    ASSERT_EQ (delivered->lines.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ ((int) delivered->lines[i]["id"], (int) i + 1);
+        EXPECT_TRUE (delivered->lines[i]["result"].isObject()) << juce::JSON::toString (delivered->lines[i]);
+    }
+    EXPECT_EQ (tavo::values::read (*tavo::values::find ("Monitor Out L mute"), device()).number, 1);
 }

@@ -59,6 +59,16 @@ public:
         a register this program writes after asking: the device took the write after it read. */
     bool RequestRegisters (uint16_t first, uint16_t last);
 
+    /** How many register writes this program has made so far. */
+    uint32_t GetWriteCount() const { return writeCount; }
+
+    /** While listeners hear of an answer (answerStored): the bytes the converter answered for
+        address, before any later write of this program was put back over them, and true when
+        the request it answers was sent after the first writesAtLeast writes. False outside an
+        answer, for an address the answer does not cover, and for a block the converter sent on
+        its own or to a request sent earlier. */
+    bool AnsweredAfter (uint32_t writesAtLeast, int address, uint8_t& byte) const;
+
     /** Reads first..last and pumps the link until the answer for first arrives: up to six
         attempts of 500 ms. Returns false at once when another wait is running. */
     bool WaitForResponse (uint16_t first, uint16_t last);
@@ -226,6 +236,17 @@ private:
     int pendingReadCount = 0;
     uint32_t writeCount = 0;
     uint32_t lastWriteOf[imageSize] {}; // writeCount after the latest write of each register
+
+    /** The answer being announced: where it starts, how many registers, what the converter sent
+        and the write count when its request went out (none for a block sent on its own). */
+    struct Answering
+    {
+        bool active = false, requested = false;
+        uint16_t first = 0;
+        int count = 0;
+        uint32_t writesBefore = 0;
+    } answering;
+    uint8_t answered[scratchSize] {};
 
     JUCE_DECLARE_NON_COPYABLE (CSysExRegisters)
 };

@@ -188,10 +188,12 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
     // Bytes beyond the register space are not stored, and such an answer raises no callback.
     const int stored = std::clamp (imageSize - (int) start, 0, n);
     const bool listened = ! listeners.isEmpty();
+    answering = { false, false, start, stored, 0 };
     if (stored > 0)
     {
         std::copy (image + start, image + start + stored, previous);
         unpack (data, image + start, stored);
+        std::copy (image + start, image + start + stored, answered);
         KeepLaterWrites (start, stored);
     }
 
@@ -204,7 +206,20 @@ void CSysExRegisters::StoreAnswer (uint16_t start, const uint8_t* data, int n)
         image[REG_HOST_MODE] = 0;
 
     if (listened)
+    {
+        answering.active = true;
         AnnounceAnswer (start, stored, stored == n);
+        answering.active = false;
+    }
+}
+
+bool CSysExRegisters::AnsweredAfter (uint32_t writesAtLeast, int address, uint8_t& byte) const
+{
+    if (! answering.active || ! answering.requested || answering.writesBefore < writesAtLeast
+        || address < answering.first || address >= answering.first + answering.count)
+        return false;
+    byte = answered[address - answering.first];
+    return true;
 }
 
 void CSysExRegisters::KeepLaterWrites (uint16_t start, int stored)
@@ -216,6 +231,8 @@ void CSysExRegisters::KeepLaterWrites (uint16_t start, int stored)
     if (i == pendingReadCount)
         return; // a block the device sends on its own, or a request pushed out
     const auto writesBefore = pendingReads[i].writesBefore;
+    answering.requested = true;
+    answering.writesBefore = writesBefore;
     std::move (pendingReads + i + 1, pendingReads + pendingReadCount, pendingReads + i);
     --pendingReadCount;
     if (writesBefore == writeCount)

@@ -147,8 +147,8 @@ function write(name, text) {
   return entry.done;
 }
 
-// Switches (mutes, dims) are written one at a time, in the order pressed: the two sides of a
-// pair often share a register, and each write is confirmed by reading it back.
+// Switches (mutes, dims) are written one at a time, in the order pressed, so that quick presses
+// leave the converter as the last one did.
 let switchWrites = Promise.resolve();
 function writeSwitch(name, on) {
   switchWrites = switchWrites.then(() => write(name, on ? 'on' : 'off'));
