@@ -36,12 +36,12 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
     runner = std::make_unique<service::ServiceRunner> (std::make_unique<service::ControlService> (std::move (endpoint), *devices, options));
 
     devices->restartTickCount();
-    startTimer (16);
+    ticks = TickClock::subscribe (16, [this] { devices->timerTick(); });
 }
 
 HeadlessHost::~HeadlessHost()
 {
-    stopTimer();
+    ticks.reset();
     remote.reset();  // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
@@ -63,10 +63,5 @@ juce::String HeadlessHost::webRemoteAddress() const
 {
     auto* web = remote != nullptr ? remote->webRemote() : nullptr;
     return web != nullptr ? web->url().upToFirstOccurrenceOf ("?", false, false) : juce::String();
-}
-
-void HeadlessHost::timerCallback()
-{
-    devices->timerTick();
 }
 } // namespace tavo

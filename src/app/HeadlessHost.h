@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/manager/DeviceManager.h"
+#include "platform/TickClock.h"
 #include "settings/RemoteSettings.h"
 
 #include <juce_events/juce_events.h>
@@ -19,8 +20,7 @@ struct RemoteListeners;
     links and the TCP/IP address come from the application's settings file, which is read, never
     written (a window started later keeps what it saved). Destroying it ends the service, then
     tells every converter goodbye as the window does at exit. */
-class HeadlessHost : private DeviceManagerHost,
-                     private juce::Timer
+class HeadlessHost : private DeviceManagerHost
 {
 public:
     HeadlessHost (const juce::File& settingsFile, std::unique_ptr<service::ControlEndpoint> endpoint,
@@ -39,7 +39,6 @@ public:
     juce::String webRemoteAddress() const;
 
 private:
-    void timerCallback() override;
 
     // DeviceManagerHost
     juce::uint8 getValidConnections() override { return mask; }
@@ -58,5 +57,6 @@ private:
     std::unique_ptr<service::ServiceRunner> runner;
     std::unique_ptr<RemoteControlHost> remote;
     settingsKeys::RemoteSettings remoteSettings;
+    std::unique_ptr<TickClock::Subscription> ticks;
 };
 } // namespace tavo

@@ -6,12 +6,12 @@ ServiceRunner::ServiceRunner (std::unique_ptr<ControlService> service)
     : running (std::move (service))
 {
     juce::LinuxEventLoop::registerFdCallback (running->eventFd(), [this] (int) { running->pump(); });
-    startTimer (16);
+    ticks = TickClock::subscribe (16, [this] { running->tick(); });
 }
 
 ServiceRunner::~ServiceRunner()
 {
-    stopTimer();
+    ticks.reset();
     juce::LinuxEventLoop::unregisterFdCallback (running->eventFd());
 }
 } // namespace tavo::service

@@ -80,12 +80,12 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
 
     // Counted from the timer's start, so that its first tick rescans when no device was found.
     devices->restartTickCount();
-    startTimer (16);
+    ticks = tavo::TickClock::subscribe (16, [this] { timerCallback(); });
 }
 
 MainAppWindow::~MainAppWindow()
 {
-    stopTimer();
+    ticks.reset();
     historyWindow.reset();
     reconnect.reset(); // keeps every converter's values while they are there
     clearContentComponent();
@@ -102,7 +102,7 @@ MainAppWindow::~MainAppWindow()
 
 void MainAppWindow::closeDevicesAfterDisplayLoss()
 {
-    stopTimer();
+    ticks.reset();
     devices.reset(); // command 2 to every active device; the pages hear each one leave
 }
 

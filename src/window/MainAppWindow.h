@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindowState.h"
 #include "devices/manager/DeviceManager.h"
+#include "platform/TickClock.h"
 #include "ui/dialogs/SupportReport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,6 @@ namespace tavo { class ApplicationState; class SystemRestart; }
     manager with every menu command, and an optional OpenGL context. */
 class MainAppWindow : public juce::DocumentWindow,
                       public juce::ApplicationCommandTarget,
-                      private juce::Timer,
                       public juce::FileDragAndDropTarget,
                       private juce::OpenGLRenderer,
                       private DeviceManagerHost,
@@ -86,7 +86,7 @@ public:
     void savePaneState (juce::PropertySet& settings) override;
 
     /** One 16 ms tick of the device service loop. */
-    void timerCallback() override;
+    void timerCallback();
 
     /** After the display is lost: the goodbye to every converter, leaving the window alone,
         whose teardown would call into the broken X connection (and can wait there forever). */
@@ -142,6 +142,7 @@ private:
     std::unique_ptr<juce::FileChooser> sceneChooser;
     std::unique_ptr<HistoryWindow> historyWindow;
     std::unique_ptr<ReconnectCheck> reconnect;
+    std::unique_ptr<tavo::TickClock::Subscription> ticks;
     static constexpr juce::uint32 minimisedCheckIntervalMs = 250;
     juce::uint32 minimisedCheckedAt = 0;
     bool minimised = false;

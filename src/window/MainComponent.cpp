@@ -306,6 +306,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (currentPage != tavo::Page::analyser)
         if (auto* pane = devicePanes[(size_t) currentDevice].get())
             pane->layout();
+    refreshShownPage(); // hidden, it was not refreshed
     showConverterNames();
     giveRoutingKeysTheFocus (true);
 }
@@ -379,21 +380,26 @@ void MainComponent::timerCallback()
         updateStatusImage (nullptr);
     slotRow->update();
 
+    // Only the page shown mirrors its controls and moves its meters; the others' devices keep
+    // their registers current, and a page is refreshed at once when its tab is chosen.
     for (int i = 0; i < deviceCount; ++i)
-    {
-        if (currentPage == tavo::Page::analyser)
-        {
-            if (auto* pane = devicePanes[(size_t) i].get())
-                pane->releaseRateSelectorWhenDue();
-            if (auto* rta = rtaPanels[(size_t) i].get())
-                rta->timerCallback();
-        }
-        else if (auto* pane = devicePanes[(size_t) i].get())
-            pane->refresh();
-    }
+        if (auto* pane = devicePanes[(size_t) i].get(); pane != nullptr && (i != currentDevice || currentPage == tavo::Page::analyser))
+            pane->releaseRateSelectorWhenDue();
+    refreshShownPage();
 
     if (updateChecker->isDownloadFinished())
         updateChecker->processFinishedDownload();
+}
+
+void MainComponent::refreshShownPage()
+{
+    if (currentPage == tavo::Page::analyser)
+    {
+        if (auto* rta = rtaPanels[(size_t) currentDevice].get())
+            rta->timerCallback();
+    }
+    else if (auto* pane = devicePanes[(size_t) currentDevice].get())
+        pane->refresh();
 }
 
 void MainComponent::updateStatusImage (CMidiDevice* device)

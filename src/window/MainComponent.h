@@ -107,6 +107,8 @@ private:
 
     void findToolbarItems();
     void updateStatusImage (CMidiDevice* device);
+    /** The controls and meters of the page shown, from its device's registers. */
+    void refreshShownPage();
     void updateSelectors (CMidiDevice& device);
     void updateLatency();
     void showRoutingAndRtaButtons (bool routing, bool rta);

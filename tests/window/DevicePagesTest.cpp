@@ -3,6 +3,8 @@
 #include "settings/SettingsReaders.h"
 #include "app/SettingsStorage.h"
 #include "devices/protocol/DeviceIdentity.h"
+#include "devices/protocol/LevelCodes.h"
+#include "devices/protocol/RegisterAddresses.h"
 #include "files/PropertiesXml.h"
 #include "support/Gestures.h"
 #include "support/Snapshot.h"
@@ -216,6 +218,37 @@ TEST_F (WindowFixture, AfterAPageOrTabChangeTheRoutingKeysGoToTheShownConverter)
     EXPECT_TRUE (pressKeysInWindow (*window, { Key ('m') }));
     EXPECT_FALSE (heardStarting (second, "write 544 = ").isEmpty());
     EXPECT_TRUE (heardStarting (first, "write ").isEmpty());
+}
+
+TEST_F (WindowFixture, AValueChangedOnAHiddenConverterShowsTheMomentItsTabIsChosen)
+{
+    auto& first = makeDevice();
+    auto& second = makeDevice();
+    pendingLinks->midiPorts = { &first, &second };
+    openWindow();
+    showWindow (*window, *main);
+    refreshNow();
+
+    auto& hidden = *main->getDevicePane (1)->getOutputsPanel();
+    const double faderBefore = hidden.fader (0).getValue();
+    const int address = tavo::outputVolumeAddress (0);
+    const auto changed = tavo::outputVolumeCode (-200);
+    ASSERT_NE (second.getRegister (address), changed);
+    second.setRegister (address, changed); // on the converter's front panel
+
+    // The background reads bring it into the device's registers within their 2 s cycle, while
+    // the page stays hidden and does nothing with it.
+    for (int ms = 0; ms < 4000 && device (1)->GetRegister (address) != changed; ms += 16)
+    {
+        tick();
+        refreshNow();
+    }
+    ASSERT_EQ (device (1)->GetRegister (address), changed);
+    EXPECT_EQ (hidden.fader (0).getValue(), faderBefore) << "a hidden page mirrors nothing";
+
+    clickWithMouse (*main->getTabs()->getTabbedButtonBar().getTabButton (1));
+    ASSERT_EQ (main->currentDevice, 1);
+    EXPECT_NE (hidden.fader (0).getValue(), faderBefore) << "shown with the tab, before any tick or refresh";
 }
 
 TEST_F (WindowFixture, AConverterRenamedFromItsTabKeepsItsNameBySerialNumberInTheSettingsFile)

@@ -57,3 +57,34 @@ TEST (SilentDevice, ScansForItNeverHoldTheMessageThreadLongerThanOneWaitForAnAns
     // tick would be 1000 ms.
     EXPECT_LE (longest, 500.0 + 250.0);
 }
+
+// The application's own TCP/IP link to an address where nothing answers its beacons: each scan's
+// half-second connection attempt runs beside the message thread, which stays free for the user.
+TEST (SilentDevice, ScansWhereNothingAnswersLeaveTheMessageThreadFree)
+{
+    juce::DatagramSocket beacons; // hears the attempts, answers none
+    ASSERT_TRUE (beacons.bindToPort (5645, "127.0.0.1"));
+    LogCapture log;
+    FakeApplicationState app;
+    app.validConnections = CMidiConnections::tcpipBit;
+    app.tcpipAddress = "127.0.0.1";
+    auto window = std::make_unique<MainAppWindow> (app, "Tavo Remote"); // the system's links
+
+    // The first tick's scan and one more, 2 s later.
+    BlockProbe probe;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+    const double longest = probe.longest;
+    window.reset();
+
+    EXPECT_FALSE (log.contains ("Found nDevice"));
+    int heard = 0;
+    char bytes[16];
+    while (beacons.waitUntilReady (true, 0) > 0 && beacons.read (bytes, (int) sizeof (bytes), false) > 0)
+        ++heard;
+    EXPECT_GE (heard, 2 * 3) << "the scans' attempts sent their beacons, every 64 ms";
+    std::cout << "longest block of the message thread: " << juce::roundToInt (longest) << " ms" << std::endl;
+    RecordProperty ("longest_block_ms", juce::roundToInt (longest));
+    // An attempt held it for 500 ms when it ran on the message thread; the rest allows for a
+    // loaded machine.
+    EXPECT_LE (longest, 200.0);
+}

@@ -25,6 +25,8 @@ public:
         return std::make_unique<CMidiTCPIP> (fixedAddress);
     }
 
+    bool discoversInBackground() const override { return true; }
+
     std::unique_ptr<CMixerAPI> createMixerApi() override
     {
         auto mixer = std::make_unique<CMixerAPI>();

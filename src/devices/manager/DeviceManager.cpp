@@ -9,6 +9,7 @@
 #include "settings/SettingsReaders.h"
 
 #include <algorithm>
+#include <utility>
 
 static_assert (tavo::settingsKeys::defaultLinkMask == (CMidiConnections::pcieBit | CMidiConnections::midiPortsBit | CMidiConnections::danteBit),
                "the settings' default links are PCIe/Thunderbolt, USB and Dante");
@@ -37,6 +38,13 @@ CMidiDevice* DeviceManager::getActiveDevice (int index) const noexcept
 
 void DeviceManager::buildDeviceList()
 {
+    startScan();
+    connections->finishOpen (allDevices);
+    setUpScannedDevices();
+}
+
+void DeviceManager::startScan()
+{
     if (mixerApi == nullptr)
         mixerApi = links.createMixerApi();
 
@@ -50,8 +58,11 @@ void DeviceManager::buildDeviceList()
     connections.reset();
 
     connections = std::make_unique<CMidiConnections> (links);
-    connections->open (host.getValidConnections(), allDevices, acceptedIdentifiers(), host.getTcpipAddress());
+    connections->beginOpen (host.getValidConnections(), acceptedIdentifiers(), host.getTcpipAddress());
+}
 
+void DeviceManager::setUpScannedDevices()
+{
     const int n = (int) allDevices.size();
     if (n == 0)
         return;
@@ -142,8 +153,13 @@ void DeviceManager::deactivateAll()
 
 void DeviceManager::AnswerListener::answerStored (CSysExRegisters& device, uint16_t, int)
 {
-    // Once a meter or analyser block came in this service round, every answer refreshes.
-    if (device.HasChanged())
+    // Once a meter or analyser block came in this service round, every answer refreshes: at
+    // once inside a wait for an answer, at the end of the tick's round of every device else.
+    if (! device.HasChanged())
+        return;
+    if (manager.servicing)
+        manager.refreshDue = true;
+    else
         onDeviceRegistersChanged (&manager, nullptr);
 }
 
@@ -162,8 +178,23 @@ void DeviceManager::timerTick()
 {
     ++tickCount;
 
-    if (activeDevices.empty() && (tickCount - 1) % rescanTicks == 0)
-        buildDeviceList();
+    // A rescan's links that discover on the network do it in the background; the scan goes on
+    // in the ticks that find them done.
+    if (activeDevices.empty() && connections != nullptr && connections->isOpening())
+    {
+        // The next rescan comes 2 s after this one ends, as it did when the scan held the ticks.
+        if (connections->continueOpen (allDevices))
+        {
+            setUpScannedDevices();
+            tickCount = 1;
+        }
+    }
+    else if (activeDevices.empty() && (tickCount - 1) % rescanTicks == 0)
+    {
+        startScan();
+        if (connections->continueOpen (allDevices))
+            setUpScannedDevices();
+    }
 
     if (activeDevices.empty())
     {
@@ -172,10 +203,14 @@ void DeviceManager::timerTick()
         return;
     }
 
+    refreshDue = false;
     for (int i = 0; i < (int) activeDevices.size();)
     {
         auto* device = activeDevices[(size_t) i];
-        if (device->Service())
+        servicing = true;
+        const bool alive = device->Service();
+        servicing = false;
+        if (alive)
         {
             if (auto it = backgroundReads.find (device); it != backgroundReads.end())
                 it->second->tick();
@@ -186,6 +221,9 @@ void DeviceManager::timerTick()
         logLine (juce::String::formatted (">>> Service Failed: Removing device [%d] from list <<<", i));
         removeActiveDevice (i);
     }
+
+    if (std::exchange (refreshDue, false))
+        onDeviceRegistersChanged (this, nullptr);
 }
 
 void DeviceManager::removeActiveDevice (int index)

@@ -27,7 +27,9 @@ public:
         the mixer handle, in that order. */
     ~DeviceManager();
 
-    /** Opens the links of the link mask and rebuilds the device lists. */
+    /** Opens the links of the link mask and rebuilds the device lists, waiting for every link's
+        discovery. The rescans of timerTick wait for none: a link that discovers on the network
+        does it on a thread of its own, and the scan ends in a later tick. */
     void buildDeviceList();
 
     /** One 16 ms tick: rescan while no device is active, otherwise service every active device. */
@@ -88,6 +90,10 @@ private:
     };
     AnswerListener answerListener { *this };
 
+    /** The old devices and links go and the new links are begun (CMidiConnections::beginOpen). */
+    void startScan();
+    /** Once every link's devices are open: the active ones set up and recorded. */
+    void setUpScannedDevices();
     void setUpActiveDevice (int index, CMidiDevice& device);
     void removeActiveDevice (int index);
     /** Lets go of the histories of a device about to be destroyed (all devices with nullptr). */
@@ -107,6 +113,10 @@ private:
     std::unique_ptr<CMidiConnections> connections;
     std::unique_ptr<CMixerAPI> mixerApi;
     int tickCount = 0;
+    // While a tick services the devices, their meter and analyser blocks ask for one refresh
+    // at its end rather than one each.
+    bool servicing = false;
+    bool refreshDue = false;
     bool usbDriverNoteLogged = false;
     // By serial number; a converter without one has a history for as long as it stays.
     std::map<uint64_t, std::unique_ptr<tavo::UndoHistory>> histories;

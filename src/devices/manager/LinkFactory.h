@@ -21,6 +21,11 @@ public:
     virtual std::unique_ptr<CMidiInterface> createMidiPorts() = 0;
     virtual std::unique_ptr<CMidiInterface> createTcpip (const juce::String& fixedAddress) = 0;
 
+    /** Whether the Dante and TCP/IP links may be made and discover on a thread of their own (a
+        browse of a second, beacons for half a second), so that a scan keeps the message thread
+        free; the thread is the only one to touch the link until the scan takes it over. */
+    virtual bool discoversInBackground() const { return false; }
+
     /** The kernel mixer driver handle, opened; nullptr where there is none. */
     virtual std::unique_ptr<CMixerAPI> createMixerApi() = 0;
 };

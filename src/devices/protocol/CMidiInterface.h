@@ -53,4 +53,13 @@ public:
     /** Hands out at most capacity received bytes in bytesRead; 0 with true means nothing pending,
         false means the connection is broken. */
     virtual bool Read (uint16_t index, uint8_t* buffer, int capacity, int& bytesRead) = 0;
+
+    /** Waits at most microseconds for bytes to arrive for the connection, so that a wait for an
+        answer, which reads again and again, sleeps between its reads instead of spinning. Read
+        itself never waits. Returns at once where the link cannot wait. */
+    virtual void AwaitInput (uint16_t index, int microseconds)
+    {
+        (void) index;
+        (void) microseconds;
+    }
 };

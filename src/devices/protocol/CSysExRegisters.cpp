@@ -141,6 +141,8 @@ bool CSysExRegisters::WaitForResponse (uint16_t first, uint16_t last)
                 return false;
             }
             Service();
+            if (answerCount == answersBefore && link != nullptr)
+                link->AwaitInput (connectionIndex, pumpWaitMicroseconds);
         } while (answerCount - answersBefore < 1);
 
         if (lastAnswerAddress == first)

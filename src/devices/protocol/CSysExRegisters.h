@@ -30,6 +30,8 @@ public:
     static constexpr int maxChunk = scratchSize - 1;
     static constexpr int waitAttempts = 6;
     static constexpr juce::uint32 waitTimeoutMs = 500;
+    /** How long a wait lets the link wait for bytes between two reads. */
+    static constexpr int pumpWaitMicroseconds = 500;
     static constexpr juce::uint32 silenceTimeoutMs = 3000;
 
     CSysExRegisters();

@@ -10,7 +10,6 @@ namespace
 // Bounds one pump of the listen socket, so a flood or a socket stuck in error cannot hold the
 // message thread; what is left waits in the socket for the next Read.
 constexpr int maxDatagramsPerPump = 256;
-constexpr int pumpWaitMicroseconds = 500;
 } // namespace
 
 CMidiDante::~CMidiDante()
@@ -118,6 +117,13 @@ bool CMidiDante::Read (uint16_t index, uint8_t* buffer, int capacity, int& bytes
     return true;
 }
 
+void CMidiDante::AwaitInput (uint16_t index, int microseconds)
+{
+    // Every unit answers on the one listen socket.
+    if (IsOpen (index) && listenSocket.isOpen())
+        listenSocket.waitUntilReadable (microseconds);
+}
+
 void CMidiDante::PumpListenSocket()
 {
     if (!listenSocket.isOpen())
@@ -125,7 +131,8 @@ void CMidiDante::PumpListenSocket()
 
     for (int turn = 0; turn < maxDatagramsPerPump; ++turn)
     {
-        if (!listenSocket.waitUntilReadable (pumpWaitMicroseconds))
+        // Takes what has arrived and never waits: the service tick reads every unit each 16 ms.
+        if (!listenSocket.waitUntilReadable (0))
             return;
 
         uint32_t sender = 0;

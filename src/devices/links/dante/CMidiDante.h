@@ -44,6 +44,7 @@ public:
     bool Stop (uint16_t index) override;
     bool Write (uint16_t index, const uint8_t* bytes, int length) override;
     bool Read (uint16_t index, uint8_t* buffer, int capacity, int& bytesRead) override;
+    void AwaitInput (uint16_t index, int microseconds) override;
 
     /** What the last discovery found: every device name browsed (excluded ones too), and per
         connection the device's name and IPv4 address (network byte order; 0 when never found). */

@@ -96,6 +96,12 @@ bool CMidiTCPIP::Read (uint16_t, uint8_t* buffer, int capacity, int& bytesRead)
     return true;
 }
 
+void CMidiTCPIP::AwaitInput (uint16_t, int microseconds)
+{
+    if (connection != nullptr)
+        tavo::waitUntilReadable (connection->getRawSocketHandle(), microseconds);
+}
+
 CMidiTCPIP::Destination CMidiTCPIP::chooseDestination() const
 {
     auto& network = tavo::beaconNetwork();

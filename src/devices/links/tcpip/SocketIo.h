@@ -14,6 +14,9 @@ bool setStreamOptions (int handle, int bufferBytes);
     pending or on an error. */
 int receiveNow (int handle, void* buffer, int capacity);
 
+/** Waits at most microseconds until the socket has something to read (or an error to report). */
+bool waitUntilReadable (int handle, int microseconds);
+
 /** Sends every byte, one send call after another. A peer that has gone makes it return false
     instead of raising SIGPIPE. */
 bool sendAll (int handle, const void* bytes, int length);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace tavo
@@ -29,6 +30,15 @@ int receiveNow (int handle, void* buffer, int capacity)
     if (handle < 0 || capacity <= 0)
         return -1;
     return (int) ::recv (handle, buffer, (size_t) capacity, MSG_DONTWAIT);
+}
+
+bool waitUntilReadable (int handle, int microseconds)
+{
+    if (handle < 0)
+        return false;
+    pollfd entry{ handle, POLLIN, 0 };
+    const timespec timeout{ microseconds / 1000000, (long) (microseconds % 1000000) * 1000L };
+    return ::ppoll (&entry, 1, &timeout, nullptr) > 0;
 }
 
 bool sendAll (int handle, const void* bytes, int length)
