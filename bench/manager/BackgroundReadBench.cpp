@@ -18,11 +18,7 @@ struct Device : CMidiDevice
 {
     Device()
     {
-        std::vector<uint8_t> status (127, 0);
-        status[0] = 49;     // register 1: a Tavo
-        status[10] = 0x40;  // register 11: board revision 4
-        status[124] = 0x04; // register 125: phones present
-        take (makeAnswer (1, status, false));
+        take (tavo::testing::makeBoard4StatusAnswer());
         SetLongAddressing (true);
     }
     bool Poll (bool) override { return true; }

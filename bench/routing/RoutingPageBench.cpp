@@ -41,11 +41,7 @@ struct Owner : DevicePageOwner
 /** A Tavo of board 4 with a factory-like mix: each source at 0 dB on its own output. */
 void identityAndMix (Device& d)
 {
-    std::vector<uint8_t> status (127, 0);
-    status[0] = 49;              // register 1: a Tavo
-    status[10] = 0x40;           // register 11: board revision 4
-    status[124] = 0x04;          // register 125: phones present
-    d.take (makeAnswer (1, status, false));
+    d.take (tavo::testing::makeBoard4StatusAnswer());
     for (int o = 0; o < 32; ++o)
     {
         std::vector<uint8_t> gains (32, 216);

@@ -71,4 +71,14 @@ inline std::vector<uint8_t> makeMeterAnswer (uint8_t seed)
 {
     return makeAnswer (128, patternValues (128, seed), true);
 }
+/** The answer to a read of registers 1..127 from a Tavo of board revision 4 with the phones
+    output, the status the benchmarks start their converter from. */
+inline std::vector<uint8_t> makeBoard4StatusAnswer()
+{
+    std::vector<uint8_t> status (127, 0);
+    status[0] = 49;     // register 1: a Tavo
+    status[10] = 0x40;  // register 11: board revision 4
+    status[124] = 0x04; // register 125: phones present
+    return makeAnswer (1, status, false);
+}
 } // namespace tavo::testing

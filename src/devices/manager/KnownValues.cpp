@@ -32,7 +32,7 @@ namespace
 juce::File stateFolder()
 {
     const juce::String stateHome (std::getenv ("XDG_STATE_HOME"));
-    // The base directory specification: a relative path is to be ignored.
+    // XDG base directories: a relative path is to be ignored.
     const auto base = stateHome.startsWithChar ('/') ? juce::File (stateHome)
                                                      : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
     return base.getChildFile ("Vark");
