@@ -113,11 +113,8 @@ def stored_window_sizes(s, args):
             f.write(NO_LINKS % stored)
         app = s.start("app", [s.app])
         try:
-            wait_for("the window of " + stored,
-                     lambda: s.xdotool("search", "--onlyvisible", "--name", "^Tavo Remote$").split(), 20)
-            window = s.xdotool("search", "--onlyvisible", "--name", "^Tavo Remote$").split()[0]
-            geometry = dict(line.split("=") for line in s.xdotool("getwindowgeometry", "--shell", window).split()
-                            if "=" in line)
+            wait_for_start_to_finish(s)
+            geometry = settled_window_geometry(s, "the window of " + stored)
             shown = [int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")]
             x, y, w, h = (int(v) for v in stored.split())
             expect(320 <= shown[2] <= width and 240 <= shown[3] <= height,
@@ -138,6 +135,26 @@ def stored_window_sizes(s, args):
         expect((sx, sy) == (x, y) and 320 <= sw <= width and 240 <= sh <= height,
                "%s: saved back as %s" % (stored, saved))
     print("stored window sizes: ok")
+
+
+def settled_window_geometry(s, what):
+    """The main window's place and size once two readings agree: while the program starts, the
+    window may be put up again (OpenGL is turned off after its first frame under Xvfb)."""
+    last = None
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        ids = s.xdotool("search", "--onlyvisible", "--name", "^Tavo Remote$").split()
+        geometry = None
+        if ids:
+            geometry = dict(line.split("=", 1) for line in s.xdotool("getwindowgeometry", "--shell", ids[0]).split()
+                            if "=" in line)
+            if not all(k in geometry for k in ("X", "Y", "WIDTH", "HEIGHT")):
+                geometry = None
+        if geometry is not None and geometry == last:
+            return geometry
+        last = geometry
+        time.sleep(0.3)
+    raise Failure("timed out waiting for " + what + " to settle")
 
 
 def wait_for_start_to_finish(s):
