@@ -43,8 +43,7 @@ Adapter::Adapter (std::function<CMidiDevice*()> deviceOfPage)
     control (rateIndicators[0], 111, 48);
     synchroLockButton.setColour (juce::Label::textColourId, white);
     control (synchroLockButton, 4, 69);
-    lockStatusBar.setPercentageDisplay (false);
-    setLockStatus ("Unknown", 0xff2f2f2f, 0xff202020);
+    setLockStatus ("Unknown", 0xff2f2f2f, 0xff202020, 0.0);
     control (lockStatusBar, 111, 69);
 
     heading (preferredClockLabel, "Preferred Clock Source", 104);
@@ -181,8 +180,7 @@ void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
     {
         if (! showingDisabled)
         {
-            setLockStatus ("Disabled", 0xff2f2f2f, 0xff202020);
-            lockProgress = 0.9999;
+            setLockStatus ("Disabled", 0xff2f2f2f, 0xff202020, 0.9999);
             showingDisabled = true;
         }
         return;
@@ -194,35 +192,19 @@ void Adapter::showLockStatus (CMidiDevice& d, int source, bool lock)
     lastLockStatus = status.raw;
     showingDisabled = false;
 
-    const auto show = [this] (const char* text, juce::uint32 background, juce::uint32 foreground, juce::uint32 textColour)
-    {
-        setLockStatus (text, background, foreground);
-        lockStatusBar.setColour (juce::Label::textColourId, juce::Colour (textColour));
-    };
     if (status.locked)
-    {
-        show ("Locked", 0xff008000, 0xff00ff00, 0xff000000);
-        lockProgress = 0.9999;
-    }
+        setLockStatus ("Locked", 0xff008000, 0xff00ff00, 0.9999);
     else if (status.outOfRange)
-    {
-        show ("Range", 0xff8b0000, 0xffff0000, 0xffffffff);
-        lockProgress = 0.0;
-    }
-    else
-    {
-        show ("Working", 0xffb8860b, 0xffffff00, 0xff000000);
-        if (status.lockProgress > 0)
-            lockProgress = 0.2 * status.lockProgress;
-    }
+        setLockStatus ("Range", 0xff8b0000, 0xffff0000, 0.0);
+    else // while locking the bar rises with each stage; between stages it stays where it was
+        setLockStatus ("Working", 0xffb8860b, 0xffffff00,
+                       status.lockProgress > 0 ? 0.2 * status.lockProgress : lockStatusBar.getTargetProportion());
 }
 
-void Adapter::setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground)
+void Adapter::setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground, double proportion)
 {
     lockStatusText = text;
-    lockStatusBar.setTextToDisplay (text);
-    lockStatusBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (background));
-    lockStatusBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (foreground));
+    lockStatusBar.show (proportion, text, juce::Colour (background), juce::Colour (foreground));
 }
 
 void Adapter::showSrcMode (bool on)

@@ -2,6 +2,7 @@
 
 #include "ui/attachments/ControlAttachments.h"
 #include "ui/controls/Indicator.h"
+#include "ui/controls/LevelBar.h"
 #include "ui/controls/VarkButton.h"
 #include "ui/controls/VarkComboBox.h"
 
@@ -38,8 +39,7 @@ public:
     juce::Label sampleClockLabel, currentSourceLabel, measuredRateLabel, preferredClockLabel;
     Indicator currentSourceIndicator;
     VarkButton synchroLockButton { "SynchroLock" };
-    double lockProgress = 0.0;
-    juce::ProgressBar lockStatusBar { lockProgress };
+    LevelBar lockStatusBar;
     VarkButton preferredClockButtons[5];
     Indicator rateIndicators[5];
     juce::Label referenceLevelLabel, lineInTrimLabel, lineOutTrimLabel;
@@ -52,7 +52,7 @@ private:
     void buttonClicked (juce::Button*) override;
     void chooseDigitalInput (int index);
     void showLockStatus (CMidiDevice& d, int source, bool lock);
-    void setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground);
+    void setLockStatus (const juce::String& text, juce::uint32 background, juce::uint32 foreground, double proportion);
     void showRate (Indicator& indicator, juce::uint32 hz);
     void showSrcMode (bool on);
 
