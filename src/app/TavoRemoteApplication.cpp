@@ -11,6 +11,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/Notifier.h"
 #include "platform/QuitSignals.h"
+#include "platform/WindowPainting.h"
 #include <cstdlib>
 #include "service/ControlClient.h"
 #include "service/ServiceRunner.h"
@@ -50,6 +51,7 @@ void TavoRemoteApplication::initialise (const juce::String& commandLine)
     if (! claimControlSocket (false))
         return;
     displayWatch = std::make_unique<tavo::DisplayLossWatch> ([this] { displayClosed(); });
+    windowPainting = std::make_unique<tavo::WindowPainting>();
 
     mainWindow.reset();
 
@@ -225,6 +227,7 @@ void TavoRemoteApplication::shutdown()
         std::_Exit (getApplicationReturnValue());
     }
     mainWindow.reset();
+    windowPainting.reset();
 
     tavo::setNotifier (nullptr);
     setProgramLog (nullptr);

@@ -8,7 +8,7 @@
 
 class MainAppWindow;
 class SettingsStore;
-namespace tavo { class DisplayLossWatch; class HeadlessHost; class QuitSignals; class RemoteControlHost; }
+namespace tavo { class DisplayLossWatch; class HeadlessHost; class QuitSignals; class WindowPainting; class RemoteControlHost; }
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
 
 /** The application object: owns the main window and the settings store, and holds every value
@@ -69,6 +69,7 @@ private:
     tavo::AlertNotifier alerts; // message boxes raised by link code
     std::unique_ptr<tavo::QuitSignals> quitSignals;
     std::unique_ptr<tavo::DisplayLossWatch> displayWatch;
+    std::unique_ptr<tavo::WindowPainting> windowPainting;
     std::unique_ptr<tavo::service::ControlEndpoint> controlEndpoint; // until the service takes it
     std::unique_ptr<tavo::service::ServiceRunner> controlService;
     std::unique_ptr<tavo::HeadlessHost> headless;
