@@ -4,6 +4,7 @@
 #include "devices/manager/DeviceManager.h"
 #include "platform/TickClock.h"
 #include "ui/dialogs/SupportReport.h"
+#include "window/TooltipsOnMouse.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -126,7 +127,7 @@ private:
     void showAdapterSettings();
     void chooseScene (bool forSaving);
 
-    juce::TooltipWindow tooltipWindow;
+    TooltipsOnMouse tooltips;
     std::unique_ptr<LinkFactory> linkFactory;
     std::unique_ptr<DeviceManager> devices;
     juce::OpenGLContext openGLContext;
