@@ -68,6 +68,18 @@ def switches(pid):
     return counts
 
 
+def thread_names(pid):
+    """{status path: the thread's name}, to tell whose wakeups they are."""
+    names = {}
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        try:
+            with open(os.path.join(os.path.dirname(status), "comm")) as f:
+                names[status] = f.read().strip()
+        except OSError:
+            pass
+    return names
+
+
 def memory_mb(pid):
     figures = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
@@ -178,6 +190,13 @@ def measure(app, what, args):
         cpu1, t1, sw1 = cpu_seconds(proc.pid), time.monotonic(), switches(proc.pid)
         rss, pss = memory_mb(proc.pid)
         woken = sum(n - sw0.get(task, 0) for task, n in sw1.items())
+        if args.by_thread:
+            names, by_name = thread_names(proc.pid), {}
+            for task, n in sw1.items():
+                name = names.get(task, "?")
+                by_name[name] = by_name.get(name, 0) + (n - sw0.get(task, 0)) / (t1 - t0)
+            print("  wakeups/s by thread: " + ", ".join("%s %.0f" % kv for kv in sorted(by_name.items(), key=lambda kv: -kv[1])),
+                  flush=True)
         block = longest_block_ms(proc.pid, args.block_seconds) if args.block_seconds > 0 else None
         if proc.poll() is not None:
             return None
@@ -202,6 +221,7 @@ def main():
     parser.add_argument("--sim-rate", type=int, default=1, help="meter blocks per second of each converter")
     parser.add_argument("--seconds", type=float, default=20.0, help="window for wakeups and CPU")
     parser.add_argument("--block-seconds", type=float, default=8.0, help="window for the longest block (0: none)")
+    parser.add_argument("--by-thread", action="store_true", help="also print each thread's wakeups a second")
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after the start before measuring")
     args = parser.parse_args()
 
