@@ -173,7 +173,7 @@ def quick_slots(s, tavoctl_run, writes_since):
     """A quick slot stored through the headless program lands in the settings file at once (the
     rest of the file kept, the user's alone); recalled, Monitor Out L rises from -40 dB in steps on
     the program's tick, never jumping or going down."""
-    tavoctl_run("volume", "Monitor Out", "-6")
+    tavoctl_run("set", "REG_OUT_VOLUME+4", "-6")  # Monitor Out L
     stored = tavoctl_run("scene", "slot", "2", "store")
     if stored.returncode != 0 or stored.stdout != "converter 0: stored in slot 2\n":
         raise Failure("tavoctl scene slot 2 store beside the headless program: exit %d, %r %r" % (stored.returncode, stored.stdout, stored.stderr))
@@ -183,12 +183,12 @@ def quick_slots(s, tavoctl_run, writes_since):
     if os.stat(s.settings).st_mode & 0o077:
         raise Failure("the settings file is readable by others: %o" % (os.stat(s.settings).st_mode & 0o777))
 
-    tavoctl_run("volume", "Monitor Out", "-40")
+    tavoctl_run("set", "REG_OUT_VOLUME+4", "-40")
     before = len(s.wire_lines())
     recalled = tavoctl_run("scene", "slot", "2")
-    if recalled.returncode != 0 or "ramp: Monitor Out level -40.0 dB -> -6.0 dB" not in recalled.stdout:
+    if recalled.returncode != 0 or "ramp: Monitor Out L volume -40.0 dB -> -6.0 dB" not in recalled.stdout:
         raise Failure("tavoctl scene slot 2 beside the headless program: exit %d, %r %r" % (recalled.returncode, recalled.stdout, recalled.stderr))
-    codes = [int(line.split(" = ")[1]) for line in writes_since(before) if line.startswith("write 516 = ")]
+    codes = [int(line.split(" = ")[1].split()[0]) for line in writes_since(before) if line.startswith("write 516 = ")]
     tenths = [(24 - code) * 5 for code in codes]
     steps = [b - a for a, b in zip(tenths, tenths[1:])]
     if len(tenths) < 10 or tenths[0] != -400 or tenths[-1] != -60 or min(steps) < 0 or max(steps) > 340 // 15 + 5:
