@@ -1,7 +1,8 @@
 // The control service's scene methods: scene files saved from and loaded into the converters
 // through the scene code tavoctl uses on its own links, each converter's registers read fresh
-// first; a load backs every converter up first, ramps rising levels on the service's tick and is
-// confirmed by reading back what it wrote.
+// first; a load backs every converter up first, ramps rising levels in the program's load runner
+// (the window's loads run there too) and is confirmed by reading back what it wrote; the quick
+// slots are the program's.
 #include "service/ServiceClient.h"
 
 #include "devices/protocol/CMidiDevice.h"
