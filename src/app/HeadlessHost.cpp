@@ -6,6 +6,8 @@
 #include "log/ProgramLog.h"
 #include "remote/osc/OscRemote.h"
 #include "remote/web/WebRemote.h"
+#include "scenes/LoadRunner.h"
+#include "scenes/QuickSlots.h"
 #include "service/ServiceRunner.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsReaders.h"
@@ -30,9 +32,14 @@ HeadlessHost::HeadlessHost (const juce::File& settingsFile, std::unique_ptr<serv
     logLine ("Running without a window (--headless)");
     devices->buildDeviceList();
 
+    sceneLoads = std::make_unique<scenes::LoadRunner> (*devices);
+    quickSlots = std::make_unique<scenes::QuickSlots> (*devices, *sceneLoads, std::make_unique<scenes::SettingsFileSlots> (settingsFile));
+
     service::ServiceOptions options;
     options.version = version;
     options.localOrigin = "headless";
+    options.sceneLoads = sceneLoads.get();
+    options.sceneSlots = quickSlots.get();
     runner = std::make_unique<service::ServiceRunner> (std::make_unique<service::ControlService> (std::move (endpoint), *devices, options));
 
     devices->restartTickCount();
@@ -44,6 +51,8 @@ HeadlessHost::~HeadlessHost()
     ticks.reset();
     remote.reset();  // its clients leave the service first
     runner.reset();  // no client hears of the goodbye's changes
+    quickSlots.reset();
+    sceneLoads.reset(); // the ramps end where they got to
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
 }
 

@@ -10,6 +10,7 @@
 
 class LinkFactory;
 namespace tavo::service { class ControlEndpoint; class ServiceRunner; }
+namespace scenes { class LoadRunner; class QuickSlots; }
 
 namespace tavo
 {
@@ -17,9 +18,11 @@ class RemoteControlHost;
 struct RemoteListeners;
 
 /** tavo-remote --headless: the device manager and the control service without a window. The
-    links and the TCP/IP address come from the application's settings file, which is read, never
-    written (a window started later keeps what it saved). Destroying it ends the service, then
-    tells every converter goodbye as the window does at exit. */
+    links and the TCP/IP address come from the application's settings file, which is read at
+    start; the quick slots are kept in it too, each stored slot written into the file at once
+    (read again, the one value changed: a window started later keeps what it saved and finds the
+    slots). Destroying it ends the service, then tells every converter goodbye as the window does
+    at exit. */
 class HeadlessHost : private DeviceManagerHost
 {
 public:
@@ -54,6 +57,8 @@ private:
     juce::String address;
     std::unique_ptr<LinkFactory> linkFactory;
     std::unique_ptr<DeviceManager> devices;
+    std::unique_ptr<scenes::LoadRunner> sceneLoads;
+    std::unique_ptr<scenes::QuickSlots> quickSlots;
     std::unique_ptr<service::ServiceRunner> runner;
     std::unique_ptr<RemoteControlHost> remote;
     settingsKeys::RemoteSettings remoteSettings;

@@ -116,7 +116,8 @@ void TavoRemoteApplication::startControlService()
     tavo::service::ServiceOptions options;
     options.version = tavo::applicationVersion;
     options.localOrigin = "window";
-    options.sceneSlots = getStoredSettings();
+    options.sceneLoads = &mainWindow->getSceneLoads();
+    options.sceneSlots = &mainWindow->getQuickSlots();
     options.showWindow = [this]
     {
         if (mainWindow == nullptr)

@@ -99,8 +99,11 @@ bool SceneLoader::isFinished() const
 void SceneLoader::stop (const CMidiDevice& device)
 {
     for (auto& page : pages)
-        if (page->target.device == &device)
+        if (page->target.device == &device && page->step != nullptr)
+        {
+            page->cutShort = ! page->ramp.isFinished();
             finish (*page);
+        }
 }
 
 void SceneLoader::finish (Page& page)

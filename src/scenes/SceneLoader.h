@@ -37,6 +37,7 @@ public:
         Ramp ramp;                                          // what still rises
         std::unique_ptr<CSysExRegisters::Transaction> step; // open while it ramps
         juce::uint32 started = 0;
+        bool cutShort = false;                              // stopped before its levels were up
     };
 
     SceneLoader (const std::vector<Target>& targets, const LoadOptions& options, const juce::String& stepName);

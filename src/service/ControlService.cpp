@@ -6,6 +6,7 @@
 #include "devices/protocol/CMidiDevice.h"
 #include "log/ProgramLog.h"
 #include "platform/MillisecondClock.h"
+#include "scenes/LoadRunner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,9 @@ namespace
 } // namespace
 
 ControlService::ControlService (std::unique_ptr<ControlEndpoint> listening, DeviceManager& manager, ServiceOptions serviceOptions)
-    : endpoint (std::move (listening)), devices (manager), options (std::move (serviceOptions))
+    : endpoint (std::move (listening)), devices (manager), options (std::move (serviceOptions)),
+      ownSceneLoads (options.sceneLoads == nullptr ? std::make_unique<scenes::LoadRunner> (devices) : nullptr),
+      sceneLoads (options.sceneLoads != nullptr ? *options.sceneLoads : *ownSceneLoads)
 {
     epoch = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
     epollFd = ::epoll_create1 (EPOLL_CLOEXEC);
@@ -43,6 +46,7 @@ ControlService::ControlService (std::unique_ptr<ControlEndpoint> listening, Devi
 
 ControlService::~ControlService()
 {
+    sceneLoads.release (this); // they go on rising, unheard
     devices.removeDeviceListener (this);
     for (auto* device : devices.getActiveDevices())
         device->RemoveListener (this);
@@ -121,7 +125,7 @@ void ControlService::tick()
                                                  && entry.second->meterIntervalMs == group->first.second; });
         group = taken ? std::next (group) : meterPeaks.erase (group);
     }
-    tickSceneLoads();
+    sceneLoads.tick();
     finishSets (true);
     finishReads (true);
     flushChanges();

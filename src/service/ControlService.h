@@ -16,6 +16,7 @@
 #include <string>
 
 class CMidiDevice;
+namespace scenes { class LoadRunner; class QuickSlots; class SceneLoader; }
 
 namespace tavo::service
 {
@@ -40,9 +41,12 @@ struct ServiceOptions
     juce::String localOrigin = "window";
     /** Brings the program's window to the front; empty where there is no window. */
     std::function<void()> showWindow;
-    /** The settings the quick scene slots are kept in (the application's, written when it
-        ends); nullptr where the program keeps none. */
-    juce::PropertySet* sceneSlots = nullptr;
+    /** Where the program's scene loads run, the window's too (one ramp at a time on a
+        converter); nullptr: the service runs its loads on its own. */
+    scenes::LoadRunner* sceneLoads = nullptr;
+    /** The program's quick slots, the ones its window recalls and shows; nullptr where the
+        program keeps none. */
+    scenes::QuickSlots* sceneSlots = nullptr;
 };
 
 /** The control service: serves the control socket to local clients of this user, in the
@@ -181,14 +185,11 @@ private:
     /** The converters a scene request covers (place in the list, name): all, or the one it
         names; false with the error answered when none. */
     bool sceneConverters (Client& client, const rpc::Request& request, std::vector<std::pair<int, juce::String>>& chosen);
-    /** Backs up and loads the converters a load's job has read, then steps it on the tick. */
+    /** Backs up and loads the converters a load's job has read, in the load runner, whose
+        tick steps it; once it is over, what it wrote is read back. */
     void startSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job);
-    /** Steps the ramps of the loads running; a load done has what it wrote read back. */
-    void tickSceneLoads();
     /** Reads back what a finished load wrote, from this page on, then answers. */
     void confirmSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job, size_t page);
-    /** Ends the ramps running on the converter where they got to. */
-    void stopSceneLoads (const CMidiDevice& device);
     bool isActive (const CMidiDevice* device) const;
 
     /** The converter's name in the protocol: its serial number as tavoctl and the window show it. */
@@ -219,7 +220,8 @@ private:
 
     std::vector<std::unique_ptr<PendingSet>> pendingSets;
     std::vector<std::unique_ptr<PendingRead>> pendingReads;
-    std::vector<std::shared_ptr<SceneJob>> sceneLoads; // loads whose levels still rise
+    std::unique_ptr<scenes::LoadRunner> ownSceneLoads; // without the program's
+    scenes::LoadRunner& sceneLoads;
 
     JUCE_DECLARE_NON_COPYABLE (ControlService)
 };

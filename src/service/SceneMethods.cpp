@@ -1,15 +1,17 @@
 // The control service's scene methods: scene files saved from and loaded into the converters
 // through the scene code tavoctl uses on its own links, each converter's registers read fresh
-// first; a load backs every converter up first, ramps rising levels on the service's tick and is
-// confirmed by reading back what it wrote.
+// first; a load backs every converter up first, ramps rising levels in the program's load runner
+// (the window's loads run there too) and is confirmed by reading back what it wrote; the quick
+// slots are the program's.
 #include "service/ServiceClient.h"
 
-#include "devices/manager/UndoHistory.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "devices/protocol/DeviceIdentity.h"
 #include "devices/protocol/RegisterSelection.h"
 #include "files/SafeXmlReader.h"
 #include "scenes/SceneBackups.h"
+#include "scenes/LoadRunner.h"
+#include "scenes/QuickSlots.h"
 #include "scenes/SceneFiles.h"
 #include "scenes/SceneLoader.h"
 #include "scenes/SceneSlots.h"
@@ -88,9 +90,8 @@ struct ControlService::SceneJob
     size_t next = 0;
     juce::Array<juce::var> pages;                // the converters the scene has no page for
     std::vector<scenes::SceneLoader::Target> targets; // a load's converters, once read
-    std::unique_ptr<scenes::SceneLoader> loader;      // its pages are the document's
-    int clientId = 0;                                 // a running load's
-    rpc::Request request;
+    std::shared_ptr<scenes::SceneLoader> loader;      // its pages are the document's
+    int slot = 0;                                     // a slot recall's slot
 };
 
 void ControlService::sceneSave (Client& client, const rpc::Request& request)
@@ -200,9 +201,10 @@ void ControlService::sceneSlot (Client& client, const rpc::Request& request)
         return fail (client, request, rpc::invalidParams, "sceneSlot takes slot, 1 to " + juce::String (settingsKeys::numSceneSlots)
                                                               + ", and optionally store (true or false) and, to recall, " + loadOptionsText (error));
     if (options.sceneSlots == nullptr)
-        return fail (client, request, rpc::notHere, options.program + " keeps no quick slots without its window");
+        return fail (client, request, rpc::notHere, options.program + " keeps no quick slots");
 
     job->stepName = "Recall Slot " + juce::String (n);
+    job->slot = n;
     if (! sceneConverters (client, request, job->converters))
         return;
     const bool storing = (bool) store;
@@ -215,12 +217,9 @@ void ControlService::sceneSlot (Client& client, const rpc::Request& request)
             return fail (client, request, rpc::invalidParams, converter + " has no serial number to keep slots by");
         if (storing)
             continue;
-        const auto text = settingsKeys::readSceneSlot (*options.sceneSlots, serial, n);
-        if (text.isEmpty())
-            return fail (client, request, rpc::invalidParams, converter + ": slot " + juce::String (n) + " is empty");
-        auto root = scenes::readSlotText (text, error);
-        if (root == nullptr || scenes::onlyPage (*root) == nullptr)
-            return fail (client, request, rpc::invalidParams, converter + ": slot " + juce::String (n) + " cannot be read: " + (root == nullptr ? error : "no converter in it"));
+        auto root = options.sceneSlots->read (serial, n, error);
+        if (root == nullptr)
+            return fail (client, request, rpc::invalidParams, converter + ": " + error);
         job->slots.push_back (std::move (root));
     }
 
@@ -243,11 +242,12 @@ void ControlService::sceneSlot (Client& client, const rpc::Request& request)
         auto* device = deviceWithKey (name);
         if (device == nullptr)
             return failLater (c, request, rpc::noAnswer, "converter " + name + " went away");
-        readThen (c, request, *device, scenes::sceneReadRanges(), [this, job, self, k, n, storing, index = index] (int again, CMidiDevice& d)
+        readThen (c, request, *device, scenes::sceneReadRanges(), [this, job, self, k, n, storing, request, index = index] (int again, CMidiDevice& d)
                   {
                       if (storing)
                       {
-                          settingsKeys::writeSceneSlot (*options.sceneSlots, serialText (d.GetSerial()), n, scenes::slotText (d, options.version));
+                          if (const auto kept = options.sceneSlots->store (d, n, options.version); kept.failed())
+                              return failLater (again, request, rpc::refused, "converter " + juce::String (index) + ": slot " + juce::String (n) + " is not stored: " + kept.getErrorMessage());
                           job->pages.add (index);
                       }
                       else
@@ -263,48 +263,23 @@ void ControlService::startSceneLoad (int clientId, const rpc::Request& request, 
         if (! isActive (t.device))
             return failLater (clientId, request, rpc::noAnswer, "converter " + juce::String (t.index) + " went away");
 
-    // A converter still rising from an earlier load stays where it got to.
-    for (const auto& t : job->targets)
-        stopSceneLoads (*t.device);
-
-    job->loader = std::make_unique<scenes::SceneLoader> (job->targets, job->options, job->stepName);
-    job->loader->endingStep = [this] (CMidiDevice& device, const std::function<void()>& endStep)
-    {
-        const UndoHistory::From fromScene (devices.getHistory (&device), StepOrigin::scene);
-        endStep();
-    };
-    juce::Result started = juce::Result::ok();
+    // A converter still rising from an earlier load (the window's too) stays where it got to;
+    // the load runner works this one out from there.
+    scenes::LoadRunner::Hooks hooks;
+    hooks.owner = this;
+    hooks.writing = [this, clientId] (const std::function<void()>& write)
     {
         const juce::ScopedValueSetter<int> writer (writingClient, clientId);
-        started = job->loader->start (options.version, scenes::backupFolder());
-    }
-    if (started.failed())
+        write();
+    };
+    hooks.finished = [this, clientId, request, job] (scenes::SceneLoader&) { confirmSceneLoad (clientId, request, job, 0); };
+    auto started = juce::Result::ok();
+    job->loader = sceneLoads.start (job->targets, job->options, job->stepName, options.version, scenes::backupFolder(), std::move (hooks), started);
+    if (job->loader == nullptr)
         return failLater (clientId, request, rpc::refused, "the scene is not loaded: " + started.getErrorMessage());
-
-    job->clientId = clientId;
-    job->request = request;
-    sceneLoads.push_back (job);
-    tickSceneLoads();
-}
-
-void ControlService::tickSceneLoads()
-{
-    for (size_t i = 0; i < sceneLoads.size();)
-    {
-        auto& load = *sceneLoads[i];
-        {
-            const juce::ScopedValueSetter<int> writer (writingClient, load.clientId);
-            load.loader->tick();
-        }
-        if (! load.loader->isFinished())
-        {
-            ++i;
-            continue;
-        }
-        auto done = std::move (sceneLoads[i]);
-        sceneLoads.erase (sceneLoads.begin() + (std::ptrdiff_t) i);
-        confirmSceneLoad (done->clientId, done->request, done, 0);
-    }
+    if (job->slot != 0 && ! job->options.dryRun)
+        for (const auto& t : job->targets)
+            options.sceneSlots->recalled (*t.device, job->slot, job->loader);
 }
 
 void ControlService::confirmSceneLoad (int clientId, const rpc::Request& request, std::shared_ptr<SceneJob> job, size_t page)
@@ -317,8 +292,11 @@ void ControlService::confirmSceneLoad (int clientId, const rpc::Request& request
         if (written.empty())
             continue;
         auto* device = pages[page]->target.device;
+        const auto converter = "converter " + juce::String (pages[page]->target.index);
         if (! isActive (device))
-            return failLater (clientId, request, rpc::noAnswer, "converter " + juce::String (pages[page]->target.index) + " went away");
+            return failLater (clientId, request, rpc::noAnswer, converter + " went away");
+        if (pages[page]->cutShort)
+            return failLater (clientId, request, rpc::refused, converter + ": another scene was loaded before its levels were up; they stay where they got to, below the scene's");
         std::map<int, uint8_t> wanted;
         for (int a : written)
             wanted[a] = device->GetRegister (a);
@@ -337,15 +315,6 @@ void ControlService::confirmSceneLoad (int clientId, const rpc::Request& request
     auto result = object();
     with (result, "pages", all);
     answerLater (clientId, request, result);
-}
-
-void ControlService::stopSceneLoads (const CMidiDevice& device)
-{
-    for (auto& load : sceneLoads)
-    {
-        const juce::ScopedValueSetter<int> writer (writingClient, load->clientId);
-        load->loader->stop (device);
-    }
 }
 
 bool ControlService::isActive (const CMidiDevice* device) const

@@ -453,7 +453,6 @@ void ControlService::deviceActivated (CMidiDevice& device)
 
 void ControlService::deviceDeactivating (CMidiDevice& device)
 {
-    stopSceneLoads (device);
     flushChanges();
     device.RemoveListener (this);
     for (auto& p : pendingSets)

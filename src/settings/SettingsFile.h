@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tavo
 {
 /** The largest settings file read: eight connection records and the pane state take a few KB. */
@@ -13,4 +15,10 @@ constexpr juce::int64 maxSettingsFileBytes = 256 * 1024;
     values). False when a file is there but cannot be read as settings: values stay empty, as the
     defaults, and error says why. */
 bool readSettingsFile (const juce::File& file, juce::PropertySet& values, juce::String& error);
+
+/** Changes a few values of the settings file and nothing else: the file read again now, changed,
+    written whole and readable by the user alone (it may hold the remote control's pairing
+    token). Failed, with why, when the file is there but cannot be read as settings (it is not
+    written over) or cannot be written. */
+juce::Result changeSettingsFile (const juce::File& file, const std::function<void (juce::PropertySet&)>& change);
 } // namespace tavo

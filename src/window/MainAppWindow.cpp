@@ -14,6 +14,8 @@
 #include "platform/SystemRestart.h"
 #include "files/SafeXmlReader.h"
 #include "files/WholeFileWriter.h"
+#include "scenes/LoadRunner.h"
+#include "scenes/QuickSlots.h"
 #include "scenes/SceneDocument.h"
 #include "ui/controls/SharedBoldFont.h"
 #include "window/CommandTable.h"
@@ -52,6 +54,12 @@ MainAppWindow::MainAppWindow (tavo::ApplicationState& state, const juce::String&
     updateResizeLimits();
     setBounds (appState.windowBounds.getX(), appState.windowBounds.getY(), 1060, 780);
 
+    sceneLoads = std::make_unique<scenes::LoadRunner> (*devices);
+    quickSlots = std::make_unique<scenes::QuickSlots> (*devices, *sceneLoads, std::make_unique<scenes::SettingsSlots> ([this]() -> juce::PropertySet&
+    {
+        auto* stored = appState.getStoredSettings();
+        return stored != nullptr ? *stored : sessionSlots;
+    }));
     sceneCommands = std::make_unique<SceneCommands> (*this);
     mainComponent = std::make_unique<MainComponent> (*this, appState);
     setContentNonOwned (mainComponent.get(), true);
@@ -90,7 +98,9 @@ MainAppWindow::~MainAppWindow()
     reconnect.reset(); // keeps every converter's values while they are there
     clearContentComponent();
     mainComponent.reset();
-    sceneCommands.reset(); // its ramps end while the devices are there
+    sceneCommands.reset();
+    quickSlots.reset();
+    sceneLoads.reset(); // the ramps end while the devices are there
     devices.reset(); // command 2 to every active device, then devices, links and the mixer handle
     destroySharedBoldFont();
     removeKeyListener (commandManager->getKeyMappings());

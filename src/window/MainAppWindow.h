@@ -14,6 +14,7 @@ class HistoryWindow;
 class ReconnectCheck;
 class SceneCommands;
 namespace tavo { class ApplicationState; class SystemRestart; }
+namespace scenes { class LoadRunner; class QuickSlots; }
 
 /** The program's only top-level window: owns the device layer, the main component, the command
     manager with every menu command, and an optional OpenGL context. */
@@ -55,6 +56,10 @@ public:
     void saveScene (const juce::File& file);
     /** Previews, applies, backs up, ramps and keeps the quick slots. */
     SceneCommands& getSceneCommands() noexcept { return *sceneCommands; }
+    /** Where the scene loads of the window and of the control service on its converters run,
+        and the quick slots both recall and store: the service is given them. */
+    scenes::LoadRunner& getSceneLoads() noexcept { return *sceneLoads; }
+    scenes::QuickSlots& getQuickSlots() noexcept { return *quickSlots; }
 
     DeviceManager& getDeviceManager() noexcept { return *devices; }
     const std::vector<CMidiDevice*>& getActiveDevices() const noexcept { return devices->getActiveDevices(); }
@@ -138,6 +143,9 @@ private:
     tavo::ApplicationState& appState;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<MainComponent> mainComponent;
+    std::unique_ptr<scenes::LoadRunner> sceneLoads;
+    juce::PropertySet sessionSlots; // the slots while there are no stored settings
+    std::unique_ptr<scenes::QuickSlots> quickSlots;
     std::unique_ptr<SceneCommands> sceneCommands;
     tavo::SystemRestart* systemRestart = nullptr;
     std::unique_ptr<juce::FileChooser> sceneChooser;

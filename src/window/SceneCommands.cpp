@@ -7,6 +7,7 @@
 #include "files/SafeXmlReader.h"
 #include "log/ProgramLog.h"
 #include "platform/Notifier.h"
+#include "scenes/LoadRunner.h"
 #include "scenes/SceneBackups.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneSlots.h"
@@ -18,19 +19,15 @@
 SceneCommands::SceneCommands (MainAppWindow& owner)
     : window (owner)
 {
-    window.getDeviceManager().addDeviceListener (this);
+    window.getQuickSlots().addListener (this);
 }
 
 SceneCommands::~SceneCommands()
 {
     if (previewWindow != nullptr)
         delete previewWindow.getComponent();
-    {
-        const juce::ScopedValueSetter<bool> own (ownWrites, true);
-        loads.clear();
-    }
-    watchSlotDevice (nullptr);
-    window.getDeviceManager().removeDeviceListener (this);
+    window.getSceneLoads().release (this);
+    window.getQuickSlots().removeListener (this);
 }
 
 ScenePreview* SceneCommands::getPreview() const { return previewWindow != nullptr ? preview : nullptr; }
@@ -88,7 +85,7 @@ void SceneCommands::showPreview (const juce::String& title, std::vector<Target> 
     std::vector<ScenePreview::Page> pages;
     for (const auto& t : targets)
     {
-        stopRamp (*t.device);
+        window.getSceneLoads().stop (*t.device); // the preview shows the levels where they stay
         auto name = window.getMainComponent()->getConverterName (t.index);
         if (name.isEmpty())
             name = t.device->GetDisplayName();
@@ -123,8 +120,8 @@ bool SceneCommands::stillThere (const Target& t) const
     return juce::isPositiveAndBelow (t.index, (int) active.size()) && active[(size_t) t.index] == t.device && t.device->GetSerial() == t.serial;
 }
 
-bool SceneCommands::apply (const juce::String& title, const std::vector<Target>& targets, const scenes::LoadOptions& options,
-                           const juce::String& stepName)
+std::shared_ptr<scenes::SceneLoader> SceneCommands::apply (const juce::String& title, const std::vector<Target>& targets,
+                                                           const scenes::LoadOptions& options, const juce::String& stepName)
 {
     // Worked out again now: the converter may have changed while the preview showed.
     std::vector<scenes::SceneLoader::Target> loading;
@@ -135,24 +132,25 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
             logLine (title + ": converter " + juce::String (t.index) + " went away; nothing is written to it");
             continue;
         }
-        stopRamp (*t.device);
         loading.push_back ({ t.index, t.device, t.page });
     }
 
-    auto loader = std::make_unique<scenes::SceneLoader> (loading, options, stepName);
-    loader->endingStep = [this] (CMidiDevice& device, const std::function<void()>& endStep)
+    // Worked out in the runner once any ramp still rising on these converters has stopped.
+    scenes::LoadRunner::Hooks hooks;
+    hooks.owner = this;
+    hooks.finished = [title] (scenes::SceneLoader& load)
     {
-        const tavo::UndoHistory::From fromScene (window.getDeviceManager().getHistory (&device), tavo::StepOrigin::scene);
-        endStep();
+        for (const auto& page : load.getPages())
+            if (page->cutShort)
+                logLine (title + ": the levels of converter " + juce::String (page->target.index) + " stopped rising where they were");
     };
+    auto started = juce::Result::ok();
+    auto loader = window.getSceneLoads().start (loading, options, stepName, window.getApplicationVersion(), scenes::backupFolder(), hooks, started);
+    if (loader == nullptr)
     {
-        const juce::ScopedValueSetter<bool> own (ownWrites, true);
-        if (const auto started = loader->start (window.getApplicationVersion(), scenes::backupFolder()); started.failed())
-        {
-            logLine (title + ": not applied, " + started.getErrorMessage());
-            tavo::notifyUser (title, "The scene was not applied: " + started.getErrorMessage() + ". Nothing was changed.");
-            return false;
-        }
+        logLine (title + ": not applied, " + started.getErrorMessage());
+        tavo::notifyUser (title, "The scene was not applied: " + started.getErrorMessage() + ". Nothing was changed.");
+        return nullptr;
     }
     for (const auto& page : loader->getPages())
     {
@@ -162,51 +160,18 @@ bool SceneCommands::apply (const juce::String& title, const std::vector<Target>&
         logLine (title + ": " + juce::String (page->plan.count (options.groups)) + " values on converter " + juce::String (page->target.index)
                  + (page->ramp.isFinished() ? juce::String() : ", " + juce::String ((int) page->ramp.getLevels().size()) + " rising in steps"));
     }
-    if (! loader->isFinished())
-        loads.push_back (std::move (loader));
     if (auto* main = window.getMainComponent())
         main->refresh();
     window.getCommandManager().commandStatusChanged();
-    return true;
+    return loader;
 }
 
 void SceneCommands::tick()
 {
-    const juce::ScopedValueSetter<bool> own (ownWrites, true);
-    for (auto& load : loads)
-        load->tick();
-    loads.erase (std::remove_if (loads.begin(), loads.end(), [] (const auto& load) { return load->isFinished(); }), loads.end());
-}
-
-void SceneCommands::stopRamp (CMidiDevice& device)
-{
-    // A ramp cut short leaves the level where it got to: lower than the scene's, never higher.
-    const juce::ScopedValueSetter<bool> own (ownWrites, true);
-    for (auto& load : loads)
-        load->stop (device);
-    loads.erase (std::remove_if (loads.begin(), loads.end(), [] (const auto& load) { return load->isFinished(); }), loads.end());
-}
-
-void SceneCommands::deviceDeactivating (CMidiDevice& device)
-{
-    stopRamp (device);
-    if (slotDevice == &device)
-    {
-        watchSlotDevice (nullptr);
-        lastSlot = 0;
-        if (onSlotStateChanged)
-            onSlotStateChanged();
-    }
+    window.getSceneLoads().tick();
 }
 
 //==============================================================================
-juce::PropertySet& SceneCommands::slotSettings()
-{
-    if (auto* stored = window.getApplicationState().getStoredSettings())
-        return *stored;
-    return sessionSlots;
-}
-
 bool SceneCommands::canUseSlots() const
 {
     auto* main = window.getMainComponent();
@@ -220,7 +185,12 @@ void SceneCommands::storeSlot (int slot)
         return;
     auto& device = *window.getMainComponent()->getCurrentDevice();
     const auto serial = tavo::serialText (device.GetSerial());
-    tavo::settingsKeys::writeSceneSlot (slotSettings(), serial, slot, scenes::slotText (device, window.getApplicationVersion()));
+    if (const auto stored = window.getQuickSlots().store (device, slot, window.getApplicationVersion()); stored.failed())
+    {
+        logLine ("Scene slot " + juce::String (slot) + " of converter " + serial + " not stored: " + stored.getErrorMessage());
+        tavo::notifyUser ("Store Slot " + juce::String (slot), "The slot was not stored: " + stored.getErrorMessage() + ".");
+        return;
+    }
     logLine ("Scene slot " + juce::String (slot) + " of converter " + serial + " stored");
 }
 
@@ -232,53 +202,35 @@ void SceneCommands::recallSlot (int slot)
     auto& device = *main->getCurrentDevice();
     const auto serial = tavo::serialText (device.GetSerial());
     const auto title = "Recall Slot " + juce::String (slot);
-    const auto kept = tavo::settingsKeys::readSceneSlot (slotSettings(), serial, slot);
-    if (kept.isEmpty())
-    {
-        tavo::notifyUser (title, "Slot " + juce::String (slot) + " is empty: Ctrl+Shift+" + juce::String (slot) + " stores the converter's state there.");
-        return;
-    }
     juce::String error;
-    const auto root = scenes::readSlotText (kept, error);
+    const auto root = window.getQuickSlots().read (serial, slot, error);
     if (root == nullptr)
     {
-        logLine (title + ": slot of converter " + serial + " cannot be read: " + error);
-        tavo::notifyUser (title, "Slot " + juce::String (slot) + " cannot be read: " + error + ".");
+        logLine (title + ": converter " + serial + ": " + error);
+        tavo::notifyUser (title, error.substring (0, 1).toUpperCase() + error.substring (1)
+                                     + (error.endsWith ("empty") ? ": Ctrl+Shift+" + juce::String (slot) + " stores the converter's state there." : juce::String (".")));
         return;
     }
-    if (! apply (title, { { main->currentDevice, &device, device.GetSerial(), scenes::onlyPage (*root) } }, {}, title))
-        return;
-    watchSlotDevice (&device);
-    lastSlot = slot;
-    slotModified = false;
-    if (onSlotStateChanged)
-        onSlotStateChanged();
+    if (const auto load = apply (title, { { main->currentDevice, &device, device.GetSerial(), scenes::onlyPage (*root) } }, {}, title))
+        window.getQuickSlots().recalled (device, slot, load);
 }
 
 int SceneCommands::getShownSlot() const
 {
     auto* main = window.getMainComponent();
-    return main != nullptr && slotDevice != nullptr && main->getCurrentDevice() == slotDevice ? lastSlot : 0;
+    auto* device = main != nullptr ? main->getCurrentDevice() : nullptr;
+    return device != nullptr ? window.getQuickSlots().lastRecalled (*device) : 0;
 }
 
-bool SceneCommands::isShownSlotModified() const { return getShownSlot() != 0 && slotModified; }
-
-void SceneCommands::watchSlotDevice (CMidiDevice* device)
+bool SceneCommands::isShownSlotModified() const
 {
-    if (slotDevice == device)
-        return;
-    if (slotDevice != nullptr)
-        slotDevice->RemoveListener (this);
-    slotDevice = device;
-    if (slotDevice != nullptr)
-        slotDevice->AddListener (this);
+    auto* main = window.getMainComponent();
+    auto* device = main != nullptr ? main->getCurrentDevice() : nullptr;
+    return device != nullptr && window.getQuickSlots().lastRecalled (*device) != 0 && window.getQuickSlots().isModified (*device);
 }
 
-void SceneCommands::transactionEnded (CSysExRegisters&, const tavo::RegisterTransaction&)
+void SceneCommands::slotsChanged()
 {
-    if (ownWrites || slotModified || lastSlot == 0)
-        return;
-    slotModified = true;
     if (onSlotStateChanged)
         onSlotStateChanged();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "devices/manager/DeviceManager.h"
-#include "devices/protocol/CSysExRegisters.h"
+#include "scenes/QuickSlots.h"
 #include "scenes/SceneLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,9 +16,10 @@ class ScenePreview;
     backup (no backup, no apply) and is one undo step; a level rising by more than 12 dB, or an
     output unmuted, rises in steps on the window's timer; "Revert Last Scene" applies the newest
     backup with the same preview; the quick slots recall (with the ramp, without the dialog)
-    and store each converter's state. */
-class SceneCommands : private DeviceManager::DeviceListener,
-                      private tavo::RegisterListener
+    and store each converter's state. The loads run, and the slots are kept, where the control
+    service's are (scenes::LoadRunner, scenes::QuickSlots): one ramp at a time on a converter,
+    and the slot row shows a slot recalled through tavoctl as one recalled here. */
+class SceneCommands : private scenes::QuickSlots::Listener
 {
 public:
     explicit SceneCommands (MainAppWindow& window);
@@ -49,7 +49,6 @@ public:
 
     /** One tick of the window's timer: the next step of every ramp that is due. */
     void tick();
-    bool isRamping() const noexcept { return ! loads.empty(); }
 
     /** The preview dialog showing, or nullptr. */
     ScenePreview* getPreview() const;
@@ -66,30 +65,18 @@ private:
     void showPreview (const juce::String& title, std::vector<Target> targets, std::shared_ptr<const juce::XmlElement> root,
                       const juce::String& stepName, bool takesView);
     /** Loads the targets through the scene loader: every converter the groups change backed
-        up, then written; false (nothing written, the user told why) when a backup could not be
-        written. */
-    bool apply (const juce::String& title, const std::vector<Target>& targets, const scenes::LoadOptions& options,
-                const juce::String& stepName);
+        up, then written; nullptr (nothing written, the user told why) when a backup could not
+        be written. */
+    std::shared_ptr<scenes::SceneLoader> apply (const juce::String& title, const std::vector<Target>& targets,
+                                                const scenes::LoadOptions& options, const juce::String& stepName);
     bool stillThere (const Target& target) const;
-    void stopRamp (CMidiDevice& device);
-    juce::PropertySet& slotSettings();
-    void watchSlotDevice (CMidiDevice* device);
 
-    // DeviceManager::DeviceListener
-    void deviceDeactivating (CMidiDevice& device) override;
-    // RegisterListener: a change after a recalled slot marks it modified
-    void transactionEnded (CSysExRegisters&, const tavo::RegisterTransaction&) override;
+    // scenes::QuickSlots::Listener
+    void slotsChanged() override;
 
     MainAppWindow& window;
-    std::vector<std::unique_ptr<scenes::SceneLoader>> loads; // those still ramping
     juce::Component::SafePointer<juce::DialogWindow> previewWindow;
     ScenePreview* preview = nullptr;
-    juce::PropertySet sessionSlots;
-
-    CMidiDevice* slotDevice = nullptr;
-    int lastSlot = 0;
-    bool slotModified = false;
-    bool ownWrites = false;
 
     JUCE_DECLARE_NON_COPYABLE (SceneCommands)
 };

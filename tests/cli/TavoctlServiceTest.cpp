@@ -91,7 +91,7 @@ TEST_F (TavoctlServiceTest, EveryCommandThroughTheServicePrintsAndWritesAsTheLin
     tavo::service::ServiceOptions options;
     options.version = JUCE_STRINGIFY (TAVO_VERSION); // a saved scene names the program's version
     juce::PropertySet runningSettings;                // where the running program keeps its slots
-    options.sceneSlots = &runningSettings;
+    keepSlotsIn (runningSettings, options);
     start (options);
     // Steady levels on both converters, one input over full scale: the same meters, peaks and clips.
     for (auto* converter : { simulated.get(), &ownConverter })

@@ -6,7 +6,8 @@ headless: `tavo-remote --headless` with no display serves the converter; a clien
 version and the converter, sets a value (confirmed, and written on the wire), a second headless
 start is refused with exit 1 and a message, the socket is private (0600 in a 0700 folder),
 tavoctl sets a volume through it (one write on the wire) and is told that the register commands
-need the links, and the quit signal ends it with exit 0, the goodbye on the wire and the socket
+need the links, a quick slot stored through it is written into the settings file and recalled
+with its ramp, and the quit signal ends it with exit 0, the goodbye on the wire and the socket
 removed.
 window: the application under Xvfb serves the same socket; a fader dragged with the mouse reaches
 a subscribed client as a change made by the window; a second start brings the running window to
@@ -164,6 +165,34 @@ def tavoctl_beside(s, tavoctl, env):
         dry = tavoctl_run("scene", "load", scene, "--dry-run")
         if dry.returncode != 0 or "outputs: Monitor Out level -30.0 dB -> -6.0 dB" not in dry.stdout or writes_since(before):
             raise Failure("tavoctl scene load --dry-run beside the service: exit %d, %r %r, writes %r" % (dry.returncode, dry.stdout, dry.stderr, writes_since(before)))
+
+    quick_slots(s, tavoctl_run, writes_since)
+
+
+def quick_slots(s, tavoctl_run, writes_since):
+    """A quick slot stored through the headless program lands in the settings file at once (the
+    rest of the file kept, the user's alone); recalled, Monitor Out L rises from -40 dB in steps on
+    the program's tick, never jumping or going down."""
+    tavoctl_run("set", "REG_OUT_VOLUME+4", "-6")  # Monitor Out L
+    stored = tavoctl_run("scene", "slot", "2", "store")
+    if stored.returncode != 0 or stored.stdout != "converter 0: stored in slot 2\n":
+        raise Failure("tavoctl scene slot 2 store beside the headless program: exit %d, %r %r" % (stored.returncode, stored.stdout, stored.stderr))
+    settings = read(s.settings)
+    if "SceneSlot_" not in settings or 'name="TCPIPAddress" val="127.0.0.1"' not in settings:
+        raise Failure("the settings file after the slot was stored: %r" % settings[:400])
+    if os.stat(s.settings).st_mode & 0o077:
+        raise Failure("the settings file is readable by others: %o" % (os.stat(s.settings).st_mode & 0o777))
+
+    tavoctl_run("set", "REG_OUT_VOLUME+4", "-40")
+    before = len(s.wire_lines())
+    recalled = tavoctl_run("scene", "slot", "2")
+    if recalled.returncode != 0 or "ramp: Monitor Out L volume -40.0 dB -> -6.0 dB" not in recalled.stdout:
+        raise Failure("tavoctl scene slot 2 beside the headless program: exit %d, %r %r" % (recalled.returncode, recalled.stdout, recalled.stderr))
+    codes = [int(line.split(" = ")[1].split()[0]) for line in writes_since(before) if line.startswith("write 516 = ")]
+    tenths = [(24 - code) * 5 for code in codes]
+    steps = [b - a for a, b in zip(tenths, tenths[1:])]
+    if len(tenths) < 10 or tenths[0] != -400 or tenths[-1] != -60 or min(steps) < 0 or max(steps) > 340 // 15 + 5:
+        raise Failure("Monitor Out L on the wire while the slot was recalled: %r" % tenths)
 
 
 def quit_with(s, app, how):

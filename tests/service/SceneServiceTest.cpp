@@ -1,11 +1,13 @@
 // Scene loads through the control service: the backup before the first write, the ramp of a
 // rising level on the service's tick while every other client is still served, and a load
-// refused whole when its backup cannot be written.
+// refused whole when its backup cannot be written; the quick slots kept in the settings file.
 #include "ServiceFixture.h"
 
 #include "devices/manager/UndoHistory.h"
 #include "devices/protocol/RegisterAddresses.h"
 #include "devices/values/DeviceValues.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -145,4 +147,64 @@ TEST_F (SceneServiceTest, ALoadWithoutItsBackupIsNotMadeAndTheClientIsToldWhy)
     tick (30);
     EXPECT_TRUE (writesHeard().isEmpty());
     EXPECT_EQ (tavo::values::read (*tavo::values::find ("Monitor Out L volume"), device()).number, -300);
+}
+
+TEST_F (SceneServiceTest, ASlotKeptInTheSettingsFileIsWrittenAtOnceAndAFileThatCannotBeTakenIsLeftAlone)
+{
+    // As tavo-remote --headless keeps them: in the settings file, read again at each store.
+    const auto settings = folder.getChildFile ("config/TavoRemote.xml");
+    sceneLoads = std::make_unique<scenes::LoadRunner> (*manager);
+    quickSlots = std::make_unique<scenes::QuickSlots> (*manager, *sceneLoads, std::make_unique<scenes::SettingsFileSlots> (settings));
+    tavo::service::ServiceOptions options;
+    options.sceneLoads = sceneLoads.get();
+    options.sceneSlots = quickSlots.get();
+    start (options);
+    auto client = connect();
+    const auto volume = *tavo::values::find ("Monitor Out L volume");
+    const auto store = params ({ { "slot", 2 }, { "store", true } });
+
+    // Kept beside the file's other values, the user's alone; recalled from the file.
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                           "  <VALUE name=\"ValidConnections\" val=\"2\"/>\n</PROPERTIES>\n"));
+    EXPECT_TRUE (call (*client, "set", params ({ { "name", "Monitor Out L volume" }, { "value", -6 } })).hasProperty ("result"));
+    auto answer = call (*client, "sceneSlot", store);
+    EXPECT_EQ (juce::JSON::toString (answer["result"], true), "{\"slot\": 2, \"devices\": [0]}") << juce::JSON::toString (answer);
+    const auto text = settings.loadFileAsString();
+    EXPECT_TRUE (text.contains ("name=\"ValidConnections\" val=\"2\"")) << text;
+    EXPECT_TRUE (text.contains ("name=\"SceneSlot_")) << text;
+    struct stat info {};
+    ASSERT_EQ (::stat (settings.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0077, 0u) << "readable by others";
+    EXPECT_TRUE (call (*client, "set", params ({ { "name", "Monitor Out L volume" }, { "value", -40 } })).hasProperty ("result"));
+    answer = call (*client, "sceneSlot", params ({ { "slot", 2 } }));
+    EXPECT_TRUE (answer.hasProperty ("result")) << juce::JSON::toString (answer);
+    EXPECT_EQ (tavo::values::read (volume, device()).number, -60);
+
+    // A file that cannot be read as settings, or written: the store is refused and says why.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "a damaged file", [&] { settings.replaceWithText ("<PROPERTIES><VALUE name="); }, "cannot be read as settings" },
+        { "its folder is a file", [&] { settings.getParentDirectory().deleteRecursively(); settings.getParentDirectory().replaceWithText ("a file"); },
+          "cannot write " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.prepare();
+        juce::MemoryBlock before;
+        settings.loadFileAsData (before);
+        answer = call (*client, "sceneSlot", store);
+        EXPECT_EQ ((int) answer["error"]["code"], -32004) << juce::JSON::toString (answer);
+        EXPECT_TRUE (answer["error"]["message"].toString().contains ("slot 2 is not stored")) << juce::JSON::toString (answer);
+        EXPECT_TRUE (answer["error"]["message"].toString().contains (c.message)) << juce::JSON::toString (answer);
+        juce::MemoryBlock after;
+        settings.loadFileAsData (after);
+        EXPECT_TRUE (before == after) << "the file is left as it was";
+    }
 }

@@ -3,6 +3,8 @@
 #include "devices/manager/DeviceManager.h"
 #include "devices/protocol/CMidiDevice.h"
 #include "platform/MillisecondClock.h"
+#include "scenes/LoadRunner.h"
+#include "scenes/QuickSlots.h"
 #include "service/ControlService.h"
 #include "support/SimulatedLinks.h"
 
@@ -101,6 +103,8 @@ protected:
     ~ServiceFixture() override
     {
         service.reset();
+        quickSlots.reset();
+        sceneLoads.reset();
         manager.reset();
         if (savedRuntime)
             ::setenv ("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
@@ -127,6 +131,16 @@ protected:
     }
 
     CMidiDevice& device() { return *manager->getActiveDevices().front(); }
+
+    /** Quick slots kept in the settings, and the scene loads they are recalled through, given to
+        the service as the application gives it its window's. */
+    void keepSlotsIn (juce::PropertySet& settings, tavo::service::ServiceOptions& options)
+    {
+        sceneLoads = std::make_unique<scenes::LoadRunner> (*manager);
+        quickSlots = std::make_unique<scenes::QuickSlots> (*manager, *sceneLoads, std::make_unique<scenes::SettingsSlots> ([&settings]() -> juce::PropertySet& { return settings; }));
+        options.sceneLoads = sceneLoads.get();
+        options.sceneSlots = quickSlots.get();
+    }
 
     /** n rounds of 16 ms: the devices, the manager's service loop, the control service. */
     void tick (int n = 1)
@@ -220,6 +234,8 @@ protected:
     } host;
 
     std::unique_ptr<DeviceManager> manager = std::make_unique<DeviceManager> (links, host);
+    std::unique_ptr<scenes::LoadRunner> sceneLoads;
+    std::unique_ptr<scenes::QuickSlots> quickSlots;
     std::unique_ptr<tavo::service::ControlService> service;
     int nextId = 1;
 };
