@@ -5,7 +5,7 @@ longest time its message thread is held, with 1, 4 and 8 converters and while no
 Tavo Remote runs under Xvfb, painting in software, against tavo-sim on loopback. The converters
 are Dante units found through the simulator's DNS-SD library (as `./run --two-devices` finds its
 second one), each a tavo-sim of its own streaming meters at --sim-rate blocks per second; the
-first tab's routing page is shown. The scenarios where nothing answers are:
+first tab's routing page is shown (with --headless, the programs run without a window). The scenarios where nothing answers are:
   scan-default  the default links (USB, PCIe/Thunderbolt, Dante) and no converter anywhere
   tcp-nowhere   the TCP/IP link to 127.0.0.1, where nothing listens for its beacons
   silent        the TCP/IP link to a converter that connects and never says anything
@@ -177,7 +177,7 @@ def measure(app, what, args):
         with open(os.path.join(s.vark, "TavoRemote.xml"), "w") as f:
             f.write(settings)
         time.sleep(0.5)
-        proc = s.start([app], env=env)
+        proc = s.start([app, "--headless"] if args.headless else [app], env=env)
         start = time.monotonic()
         if converters:
             while s.found() < converters and time.monotonic() - start < 30:
@@ -221,6 +221,7 @@ def main():
     parser.add_argument("--sim-rate", type=int, default=1, help="meter blocks per second of each converter")
     parser.add_argument("--seconds", type=float, default=20.0, help="window for wakeups and CPU")
     parser.add_argument("--block-seconds", type=float, default=8.0, help="window for the longest block (0: none)")
+    parser.add_argument("--headless", action="store_true", help="run the programs without their window")
     parser.add_argument("--by-thread", action="store_true", help="also print each thread's wakeups a second")
     parser.add_argument("--settle", type=float, default=3.0, help="seconds after the start before measuring")
     args = parser.parse_args()
