@@ -321,8 +321,18 @@ TEST_F (WindowFixture, AConverterRenamedFromTheMainMenuShowsItsNameInTheTitleUnt
         auto answered = answerRename (name);
         // The main menu runs modally: with nothing to undo or redo, "Rename Converter..." is its third
         // enabled entry, after "History..." and "Connection...".
-        juce::Timer::callAfterDelay (100, [this] { pressKeysInWindow (*window, { Key (Key::downKey), Key (Key::downKey), Key (Key::downKey), Key (Key::returnKey) }); });
+        // The keys go to the menu once it is up (a loaded machine may take a while to show it).
+        auto pressWhenShown = std::make_shared<std::function<void (int)>>();
+        *pressWhenShown = [this, pressWhenShown] (int triesLeft) {
+            if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+                pressKeysInWindow (*window, { Key (Key::downKey), Key (Key::downKey), Key (Key::downKey), Key (Key::returnKey) });
+            else if (triesLeft > 0)
+                juce::Timer::callAfterDelay (20, [pressWhenShown, triesLeft] { (*pressWhenShown) (triesLeft - 1); });
+        };
+        juce::Timer::callAfterDelay (20, [pressWhenShown] { (*pressWhenShown) (250); });
         clickWithMouse (*menuButton);
+        for (int i = 0; i < 250 && ! *answered; ++i)
+            settle (20);
         settle (100);
         ASSERT_TRUE (*answered);
         EXPECT_EQ (window->getName(), juce::String (name).isEmpty() ? "Tavo Remote" : "Tavo Remote - " + juce::String (name));
