@@ -39,11 +39,3 @@ target_compile_definitions(tavo_juce
     INTERFACE $<TARGET_PROPERTY:tavo_juce,COMPILE_DEFINITIONS>)
 
 set_target_properties(tavo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-# Windows are painted on the program's own tick rather than on the toolkit's vertical-blank timer
-# (src/platform/WindowPainting). A paint through X shared memory is only over once the toolkit's
-# beat has collected the server's word that it is done, which would tie every paint to that beat;
-# through the socket a paint is over when it is sent.
-set_source_files_properties("${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp"
-    TARGET_DIRECTORY tavo_juce
-    PROPERTIES COMPILE_DEFINITIONS JUCE_USE_XSHM=0)

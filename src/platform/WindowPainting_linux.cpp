@@ -1,3 +1,5 @@
+// The toolkit's X window system is reached through its own header, which needs the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/WindowPainting.h"
 
 #include "platform/TickClock.h"
@@ -34,11 +36,19 @@ struct WindowPainting::Impl
         slowTheToolkitsBeat (beatsPerSecond, &replaced);
         ticks = TickClock::subscribe (16, [beatsPerSecond] {
             slowTheToolkitsBeat (beatsPerSecond, nullptr);
-            // Every window: the main one, its dialogs, menus and tooltips. A window with nothing
-            // marked returns at once; the slow beat still lets go of idle paint buffers.
+            // Every window: the main one, its dialogs, menus and tooltips, as the beat paints them.
+            // A paint through shared memory is over once the server has said so, which the X
+            // library may have read already without the message loop seeing the socket stir;
+            // a window with nothing marked returns at once. The slow beat still lets go of idle
+            // paint buffers.
+            auto* x = juce::XWindowSystem::getInstance();
             for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
                 if (auto* peer = juce::ComponentPeer::getPeer (i))
+                {
+                    if (x != nullptr)
+                        x->processPendingPaintsForWindow ((::Window) peer->getNativeHandle());
                     peer->performAnyPendingRepaintsNow();
+                }
         });
     }
 

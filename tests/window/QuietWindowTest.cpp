@@ -96,13 +96,13 @@ TEST (QuietWindow, TooltipsComeWithTheMouseAndGoOnceItRests)
     settle (50); // a tick finds the new window
     EXPECT_EQ (tooltips.getWindow(), nullptr) << "nothing polls before the mouse is used";
 
-    moveMouseOnto (button);
+    moveMouseOnto (button, { -20, 5 }); // not where the display's pointer may have entered the window
     ASSERT_NE (tooltips.getWindow(), nullptr);
     EXPECT_TRUE (waitUntil ([&] { return tooltips.getWindow() != nullptr && tooltips.getWindow()->isVisible(); }, 1400))
         << "the tip shows while the mouse rests on the button";
     EXPECT_TRUE (waitUntil ([&] { return tooltips.getWindow() == nullptr; }, 3000)) << "and goes once it has rested";
 
-    moveMouseOnto (button, { 5, 2 });
+    moveMouseOnto (button, { 15, -3 });
     EXPECT_NE (tooltips.getWindow(), nullptr) << "the next move brings tips back";
 }
 
