@@ -36,11 +36,11 @@ public:
             return;
         }
         const long ns = on ? (long) period * 1000000L : 0L;
-        itimerspec spec{};
-        spec.it_interval.tv_sec = ns / 1000000000L;
-        spec.it_interval.tv_nsec = ns % 1000000000L;
-        spec.it_value = spec.it_interval;
-        ::timerfd_settime (fd, 0, &spec, nullptr);
+        itimerspec timing{};
+        timing.it_interval.tv_sec = ns / 1000000000L;
+        timing.it_interval.tv_nsec = ns % 1000000000L;
+        timing.it_value = timing.it_interval;
+        ::timerfd_settime (fd, 0, &timing, nullptr);
         // Registered only while running: the message loop's registrations end when JUCE shuts
         // down, and a later run starts from a new loop.
         if (on)

@@ -17,11 +17,10 @@ void LevelBar::show (double proportion, const juce::String& newText, juce::Colou
     setColour (foregroundColourId, foreground);
     if (target < shown || ! isShowing())
         shown = target;
-    if (shown < target)
+    if (shown < target && ! isTimerRunning())
     {
         lastStep = juce::Time::getMillisecondCounter();
-        if (! isTimerRunning())
-            startTimer (stepMs);
+        startTimer (stepMs); // a fill under way goes on from where it is
     }
     if (changed)
         repaint();
